@@ -1,0 +1,13 @@
+#pragma once
+
+// The whole run: settings, setup dialog, window, assets, sync tracks, music,
+// frame loop and shutdown. Returns 0 after a normal run and -1 when start-up
+// fails or the viewer quits the setup dialog.
+int runDemo();
+
+// The run after the setup dialog, with demo.settings already chosen.
+int startDemo();
+
+// Where the show reads its files, relative to the current directory.
+constexpr const char* kTrackBasePath = "Data/Rocket/sync";
+constexpr const char* kSoundtrackPath = "Data/Sound/Skyloom.mp3";

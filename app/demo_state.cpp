@@ -1,0 +1,3 @@
+#include "app/demo_state.h"
+
+DemoState demo;

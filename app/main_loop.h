@@ -1,0 +1,10 @@
+#pragma once
+
+// The show ends at this music time unless it loops.
+constexpr float kDemoEndSeconds = 125.0f;
+
+// Runs frames until the show ends: at kDemoEndSeconds of music (unless
+// looping), on a quit event (the window closed) or while Escape is held. The
+// frame in which the end is noticed is still drawn. No sleep: pacing comes
+// from the buffer swap at the end of `drawFrame`. Allocates nothing per frame.
+void runMainLoop(void (*drawFrame)());

@@ -1,0 +1,72 @@
+#include "app/window.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <SDL/SDL.h>
+
+#include "app/demo_state.h"
+#include "platform/message_box.h"
+
+namespace {
+constexpr double kFieldOfView = 45.0;
+constexpr float kNearPlane = 0.1f;  // passed on as the double nearest this float
+constexpr double kFarPlane = 2000.0;
+}  // namespace
+
+bool openWindow(int width, int height) {
+    const DemoSettings& settings = demo.settings;
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        showMessageBox("Unable to initialize SDL!");
+        return false;
+    }
+    SDL_WM_SetCaption("Emberwick demosystem", nullptr);
+    if (settings.multisample) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 8);
+    }
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, settings.verticalSync ? 1 : 0);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = settings.fullscreen == 1 ? SDL_OPENGL | SDL_FULLSCREEN : SDL_OPENGL;
+    if (!SDL_SetVideoMode(width, height, 0, flags)) {
+        showMessageBox("Unable to open screen!");
+        return false;
+    }
+    return true;
+}
+
+bool initGlew() {
+    if (glewInit() != GLEW_OK) {
+        showMessageBox("Unable to initialize GLEW!");
+        return false;
+    }
+    return true;
+}
+
+bool initGlState() {
+    const DemoSettings& settings = demo.settings;
+    glViewport(0, 0, settings.width, settings.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, static_cast<double>(settings.width) / settings.height, kNearPlane, kFarPlane);
+    glMatrixMode(GL_MODELVIEW);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    // The viewer sees one black frame while the rest of start-up runs.
+    SDL_GL_SwapBuffers();
+
+    // Next: the post-processor (whose failure ends start-up) and the
+    // start-up pictures from "Data/".
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The audio module: plays one compressed stream and reports what is being heard.
+// All calls come from the main thread.
+//
+// Streams are decoded whole when they are created, to 44100 Hz, 16-bit stereo,
+// so one second is 176400 bytes. Positions are byte offsets into that decoded
+// stream. When no output device could be opened the streams still "play" on the
+// monotonic clock, silently, so positions advance exactly as they would with sound.
+namespace audio {
+
+using Stream = std::uint32_t;  // 0 = no stream
+
+constexpr std::uint32_t kStreamPrescan = 0x20000;  // decode the whole file up front
+constexpr std::uint32_t kSampleLoop = 0x4;         // wrap to the beginning at the end
+
+// Opens the output device (device 1 = the default one) at the given rate.
+// False when no device could be opened; streams then play silently.
+bool init(int device, int frequency);
+
+// Decodes the file. Returns 0 when it cannot be opened or decoded.
+Stream streamCreateFile(const std::string& path, std::uint32_t flags);
+
+// Starts playback (from the beginning when restart is true). False for an invalid stream.
+bool channelPlay(Stream stream, bool restart);
+
+// Moves playback to the given byte. False for an invalid stream or a byte past the end.
+bool channelSetPosition(Stream stream, std::uint64_t bytePosition);
+
+// The byte being heard now. Never goes backwards during a run except when a
+// looping stream wraps. 0 for an invalid stream.
+std::uint64_t channelGetPosition(Stream stream);
+
+// Length of the decoded stream in bytes; 0 for an invalid stream.
+std::uint64_t channelGetLength(Stream stream);
+
+// Converts a byte position to seconds. 0 for an invalid stream.
+double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition);
+
+// Lets the module do per-frame work. The output runs on its own thread, so
+// this has nothing to do; it exists so callers keep one place for that work.
+void update(int unused);
+
+// Stops and frees the stream. Safe on an invalid stream.
+void streamFree(Stream stream);
+
+// Closes the output device. Safe when init failed.
+void shutdown();
+
+}  // namespace audio

@@ -1,0 +1,235 @@
+// The audio module on Linux: libmpg123 decodes the whole file when the stream
+// is created; SDL 1.2 audio plays it from its own thread.
+//
+// What is being heard: every buffer SDL asks for is assumed to play over the
+// time until SDL asks for the next one. The position is the bytes handed out
+// before the latest buffer plus the part of that buffer whose playing time has
+// passed, never less than a position already reported. Without a device the
+// stream "plays" on the monotonic clock alone.
+#include "platform/audio.h"
+
+#include <SDL/SDL.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBytesPerFrame = 4;  // 16-bit stereo
+constexpr double kBytesPerSecond = double(kRate) * kBytesPerFrame;
+constexpr Uint16 kDeviceBufferFrames = 1024;
+
+struct StreamData {
+    std::vector<Uint8> pcm;  // 44100 Hz, 16-bit signed, stereo, interleaved
+    bool loop = false;
+};
+
+// Playback state shared with SDL's audio thread; guarded by SDL_LockAudio when
+// a device is open.
+struct Playback {
+    StreamData* stream = nullptr;
+    audio::Stream handle = 0;
+    bool playing = false;
+    std::uint64_t cursor = 0;        // next byte of pcm to hand out
+    std::uint64_t handedBefore = 0;  // unwrapped stream bytes handed out before the latest buffer
+    std::uint64_t latestBytes = 0;   // stream bytes in the latest buffer
+    double latestAt = 0.0;           // when SDL asked for the latest buffer
+    std::uint64_t reported = 0;      // highest unwrapped position reported since the last seek
+};
+
+bool deviceOpen = false;
+std::map<audio::Stream, std::unique_ptr<StreamData>> streams;
+audio::Stream nextHandle = 1;
+Playback playback;
+
+class AudioLock {
+public:
+    AudioLock() {
+        if (deviceOpen) SDL_LockAudio();
+    }
+    ~AudioLock() {
+        if (deviceOpen) SDL_UnlockAudio();
+    }
+};
+
+void fillBuffer(void*, Uint8* out, int length) {
+    Playback& p = playback;
+    std::uint64_t handed = 0;
+    std::size_t written = 0;
+    if (p.playing && p.stream && !p.stream->pcm.empty()) {
+        const std::vector<Uint8>& pcm = p.stream->pcm;
+        while (written < std::size_t(length)) {
+            if (p.cursor >= pcm.size()) {
+                if (!p.stream->loop) break;
+                p.cursor = 0;
+            }
+            std::size_t chunk = std::min<std::size_t>(length - written, pcm.size() - p.cursor);
+            std::memcpy(out + written, pcm.data() + p.cursor, chunk);
+            written += chunk;
+            p.cursor += chunk;
+            handed += chunk;
+        }
+    }
+    std::memset(out + written, 0, std::size_t(length) - written);
+    p.handedBefore += p.latestBytes;
+    p.latestBytes = handed;
+    p.latestAt = monotonicSeconds();
+}
+
+bool decodeFile(const std::string& path, std::vector<Uint8>& pcm) {
+    static const bool libraryReady = mpg123_init() == MPG123_OK;
+    if (!libraryReady) return false;
+    int error = 0;
+    mpg123_handle* decoder = mpg123_new(nullptr, &error);
+    if (!decoder) return false;
+    // Every file comes out at the device's format, whatever it was encoded with.
+    mpg123_param(decoder, MPG123_FORCE_RATE, kRate, 0);
+    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+    mpg123_format_none(decoder);
+    mpg123_format(decoder, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    bool ok = mpg123_open(decoder, path.c_str()) == MPG123_OK;
+    if (ok) {
+        Uint8 block[65536];
+        for (;;) {
+            size_t done = 0;
+            int result = mpg123_read(decoder, block, sizeof block, &done);
+            pcm.insert(pcm.end(), block, block + done);
+            if (result == MPG123_DONE) break;
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+                ok = false;
+                break;
+            }
+        }
+        mpg123_close(decoder);
+    }
+    mpg123_delete(decoder);
+    pcm.resize(pcm.size() / kBytesPerFrame * kBytesPerFrame);
+    return ok && !pcm.empty();
+}
+
+StreamData* find(audio::Stream stream) {
+    auto it = streams.find(stream);
+    return it == streams.end() ? nullptr : it->second.get();
+}
+
+// Unwrapped bytes heard since the last seek reference, as described at the top.
+std::uint64_t heardUnwrapped(double now) {
+    Playback& p = playback;
+    double elapsed = std::max(0.0, now - p.latestAt);
+    std::uint64_t played = std::uint64_t(elapsed * kBytesPerSecond) / kBytesPerFrame * kBytesPerFrame;
+    if (deviceOpen) played = std::min(played, p.latestBytes);  // a silent stream has no buffers
+    else if (!p.playing) played = 0;
+    return p.handedBefore + played;
+}
+
+}  // namespace
+
+namespace audio {
+
+bool init(int device, int frequency) {
+    if (deviceOpen) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = frequency == kRate ? frequency : kRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = kDeviceBufferFrames;
+    wanted.callback = fillBuffer;
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) {  // SDL converts if the device differs
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    deviceOpen = true;
+    return true;
+}
+
+Stream streamCreateFile(const std::string& path, std::uint32_t flags) {
+    auto data = std::make_unique<StreamData>();
+    if (!decodeFile(path, data->pcm)) return 0;
+    data->loop = (flags & kSampleLoop) != 0;
+    Stream handle = nextHandle++;
+    streams[handle] = std::move(data);
+    return handle;
+}
+
+bool channelPlay(Stream stream, bool restart) {
+    StreamData* data = find(stream);
+    if (!data) return false;
+    {
+        AudioLock lock;
+        Playback& p = playback;
+        if (p.handle != stream || restart) {
+            p = Playback{};
+            p.stream = data;
+            p.handle = stream;
+        }
+        p.playing = true;
+        p.latestAt = monotonicSeconds();
+    }
+    if (deviceOpen) SDL_PauseAudio(0);
+    return true;
+}
+
+bool channelSetPosition(Stream stream, std::uint64_t bytePosition) {
+    StreamData* data = find(stream);
+    if (!data || bytePosition > data->pcm.size()) return false;
+    AudioLock lock;
+    if (playback.handle != stream) return true;  // not playing: nothing to move yet
+    Playback& p = playback;
+    bytePosition -= bytePosition % kBytesPerFrame;
+    p.cursor = bytePosition;
+    p.handedBefore = bytePosition;
+    p.latestBytes = 0;
+    p.latestAt = monotonicSeconds();
+    p.reported = bytePosition;
+    return true;
+}
+
+std::uint64_t channelGetPosition(Stream stream) {
+    StreamData* data = find(stream);
+    if (!data || data->pcm.empty()) return 0;
+    AudioLock lock;
+    Playback& p = playback;
+    if (p.handle != stream) return 0;
+    std::uint64_t heard = std::max(heardUnwrapped(monotonicSeconds()), p.reported);
+    p.reported = heard;
+    std::uint64_t length = data->pcm.size();
+    return data->loop ? heard % length : std::min(heard, length);
+}
+
+std::uint64_t channelGetLength(Stream stream) {
+    StreamData* data = find(stream);
+    return data ? data->pcm.size() : 0;
+}
+
+double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
+    return find(stream) ? double(bytePosition) / kBytesPerSecond : 0.0;
+}
+
+void update(int) {}
+
+void streamFree(Stream stream) {
+    auto it = streams.find(stream);
+    if (it == streams.end()) return;
+    {
+        AudioLock lock;
+        if (playback.handle == stream) playback = Playback{};
+    }
+    streams.erase(it);
+}
+
+void shutdown() {
+    if (!deviceOpen) return;
+    SDL_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceOpen = false;
+}
+
+}  // namespace audio

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the player need.
+# Does nothing (and needs no network) when every package is already present.
+set -euo pipefail
+
+packages=(
+  # toolchain and test frameworks
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the player's libraries
+  libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
+  libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
+  libfreetype-dev libfontconfig-dev fonts-liberation
+  # software GL and the virtual X server the tests run under
+  libgl1-mesa-dri xvfb xauth xdotool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

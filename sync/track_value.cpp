@@ -1,0 +1,45 @@
+#include "sync/sync_track.h"
+
+#include <climits>
+#include <cmath>
+
+int findKey(const SyncTrack* track, int row) {
+    if (track->keyCount <= 0) return -1;
+    int lo = 0, hi = track->keyCount;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (track->keys[mid].row < row)
+            lo = mid + 1;
+        else if (track->keys[mid].row == row)
+            return mid;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
+double trackValue(const SyncTrack* track, double row) {
+    if (!track || track->keyCount <= 0) return 0.0;
+
+    // Only the key search uses the floored row; interpolation uses the full one.
+    // Rows far outside the int range are clamped so the conversion stays defined.
+    double floored = std::floor(row);
+    int keyRow = floored <= INT_MIN ? INT_MIN : floored >= INT_MAX ? INT_MAX : static_cast<int>(floored);
+    int i = findKey(track, keyRow);
+    if (i < 0) return track->keys[0].value;
+    if (i > track->keyCount - 2) return track->keys[track->keyCount - 1].value;
+
+    const SyncKey& a = track->keys[i];
+    const SyncKey& b = track->keys[i + 1];
+    // The integer row difference, taken in 64 bits so that no pair of rows overflows.
+    long long d = static_cast<long long>(b.row) - a.row;
+    double t = (row - a.row) / static_cast<double>(d);
+    double delta = static_cast<double>(b.value) - a.value;
+    switch (a.type) {
+        case Hold: return a.value;
+        case Linear: return a.value + t * delta;
+        case Smooth: return a.value + t * t * (3.0 - 2.0 * t) * delta;
+        case Quadratic: return a.value + std::pow(t, 2.0) * delta;
+        default: return 0.0;
+    }
+}

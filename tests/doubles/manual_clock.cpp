@@ -1,0 +1,7 @@
+#include "doubles/manual_clock.h"
+
+#include "platform/clock.h"
+
+double manualClockNow = 0.0;
+
+double monotonicSeconds() { return manualClockNow; }
