@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the player, then runs every test twice:
+# once built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
+# and once as shipped (build/). GL and end-to-end tests run on a virtual X
+# server started here. Exits non-zero when any test fails.
+set -uo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+cd "$root"
+
+"$root/scripts/build.sh" "$root/build" || exit 1
+"$root/scripts/build.sh" "$root/build-sanitize" -DEMBERWICK_SANITIZE=ON -DEMBERWICK_BENCH=OFF || exit 1
+
+# Software GL on the virtual screen; SDL's dummy audio output plays in real time.
+export LIBGL_ALWAYS_SOFTWARE=1
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+xvfb=(xvfb-run -a -s "-screen 0 1280x720x24")
+
+echo "== tests, sanitizer build =="
+"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure -j2 --timeout 600
+sanitized=$?
+
+echo "== tests =="
+"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure -j2 --timeout 600
+plain=$?
+
+[ $sanitized -eq 0 ] || echo "The sanitizer build had failing tests (see above)."
+[ $sanitized -eq 0 ] && [ $plain -eq 0 ]
