@@ -3,5 +3,10 @@
 #include "platform/clock.h"
 
 double manualClockNow = 0.0;
+double manualClockStep = 0.0;
 
-double monotonicSeconds() { return manualClockNow; }
+double monotonicSeconds() {
+    double now = manualClockNow;
+    manualClockNow += manualClockStep;
+    return now;
+}

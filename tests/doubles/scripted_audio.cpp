@@ -42,7 +42,10 @@ bool channelSetPosition(Stream stream, std::uint64_t bytePosition) {
 }
 
 std::uint64_t channelGetPosition(Stream stream) {
-    return stream == kHandle && streamExists ? scriptedAudio().position : 0;
+    if (stream != kHandle || !streamExists) return 0;
+    std::uint64_t position = scriptedAudio().position;
+    scriptedAudio().position += scriptedAudio().advancePerQuery;
+    return position;
 }
 
 std::uint64_t channelGetLength(Stream stream) { return 0; }

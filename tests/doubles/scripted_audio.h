@@ -10,6 +10,7 @@ struct ScriptedAudio {
     bool deviceAvailable = true;
     bool fileExists = true;
     std::uint64_t position = 0;      // bytes; what channelGetPosition reports
+    std::uint64_t advancePerQuery = 0;  // bytes the position moves on after each query
     std::uint32_t lastFlags = 0;     // flags of the last streamCreateFile
     std::vector<std::string> calls;  // "init", "create", "play", "setpos", "getpos", ...
 };
