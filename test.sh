@@ -19,11 +19,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb=(xvfb-run -a -s "-screen 0 1280x720x24")
 
 echo "== tests, sanitizer build =="
-"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure -j2 --timeout 600
+"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600
 sanitized=$?
 
 echo "== tests =="
-"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure -j2 --timeout 600
+"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600
 plain=$?
 
 [ $sanitized -eq 0 ] || echo "The sanitizer build had failing tests (see above)."

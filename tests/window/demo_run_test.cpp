@@ -58,7 +58,13 @@ TEST_F(DemoRunTest, MissingTracksAndSoundtrackDoNotStopTheShow) {
     manualClockStep = 0.5;
     EXPECT_EQ(startDemo(), 0);
     manualClockStep = 0.0;
-    EXPECT_EQ(shownMessages().size(), 4u);
+    // The music's four messages in order; the watcher reports the missing
+    // Data folder from its own thread, at any point among them.
+    std::vector<std::string> music;
+    for (const std::string& m : shownMessages())
+        if (m != "Failed to open directory - Program will not see any file changes!") music.push_back(m);
+    EXPECT_EQ(music, (std::vector<std::string>{"Bass init failed! Remembered the bass.dll file?", "Bass file loading failed!",
+                                               "Music failed to play!", "Failed to start song at the start"}));
     EXPECT_GE(demo.currentRow, 125.0 * 50.0 / 3.0);
     EXPECT_LT(demo.currentRow, 127.0 * 50.0 / 3.0);
 }
