@@ -6,18 +6,10 @@
 
 #include "app/demo_state.h"
 #include "app/main_loop.h"
+#include "app/setup_dialog.h"
 #include "app/window.h"
-#include "platform/display.h"
+#include "platform/message_box.h"
 #include "render/frame_renderer.h"
-
-// Until the setup dialog exists the show starts as if "Start" had been
-// pressed with the defaults on the desktop's size.
-static int chooseSettings(DemoSettings& settings) {
-    if (settings.width == 0 || settings.height == 0) {
-        if (!desktopSize(settings.width, settings.height)) return 0;
-    }
-    return 1;
-}
 
 int startDemo() {
     DemoSettings& settings = demo.settings;
@@ -30,6 +22,7 @@ int startDemo() {
     for (int i = 0; i < kTrackCount; ++i) demo.tracks[i] = getTrack(demo.syncDevice, kTrackNames[i]);
 
     demo.music.start(kSoundtrackPath, settings.loopDemo);
+    startDirectoryWatcher(demo.directoryWatcher);
 
     runMainLoop(renderFrame);
 
@@ -43,6 +36,12 @@ int startDemo() {
 
 int runDemo() {
     setDefaultSettings(demo.settings);
-    if (chooseSettings(demo.settings) == 0) return -1;
+    int chosen = runSetupDialog(demo.settings);
+    if (chosen == 0) return -1;  // "Quit"
+    if (chosen < 0) {
+        // Without the dialog there are no settings to start with.
+        showMessageBox("Unable to show the setup dialog - is a display available?");
+        return -1;
+    }
     return startDemo();
 }

@@ -2,9 +2,12 @@
 
 #include "app/demo_settings.h"
 #include "app/keyboard_state.h"
+#include "assets/model_store.h"
+#include "assets/texture_store.h"
 #include "sync/music.h"
 #include "sync/sync_track.h"
 #include "sync/track_names.h"
+#include "watch/directory_watcher.h"
 
 // The program-wide record through which every subsystem reaches the long-lived
 // objects. Members are built before main runs, in declaration order, and
@@ -24,6 +27,17 @@ struct DemoState {
     // currentRow is written once per frame, before the frame is drawn.
     Music music;
     double currentRow = 0.0;
+
+    // Assets: empty until start-up fills them (startupTextures from "Data/" during
+    // the GL set-up, the rest behind the loading screen), then read every frame.
+    // The store destroys its models at exit.
+    ModelStore modelStore;
+    TextureStore startupTextures;
+    TextureStore demoTextures;
+
+    // Live reload: started just before the main loop. Last, so it is destroyed
+    // first at exit, and its destructor stops the watcher thread beforehand.
+    DirectoryWatcher directoryWatcher;
 };
 
 extern DemoState demo;

@@ -66,7 +66,7 @@ bool initGlState() {
     // The viewer sees one black frame while the rest of start-up runs.
     SDL_GL_SwapBuffers();
 
-    // Next: the post-processor (whose failure ends start-up) and the
-    // start-up pictures from "Data/".
+    // The pictures the loading screen shows: every JPEG, then every PNG, directly in "Data/".
+    demo.startupTextures.loadDirectory("Data/");
     return true;
 }

@@ -7,12 +7,16 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the baseline the OBJ loader benchmark compares against
+  libtinyobjloader-dev
   # the player's libraries
   libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
   libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   # software GL and the virtual X server the tests run under
   libgl1-mesa-dri xvfb xauth xdotool
+  # screenshots of the setup dialog in the end-to-end tests
+  imagemagick
 )
 
 missing=()

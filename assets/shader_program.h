@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+// A GLSL program built from one vertex-shader file and one fragment-shader
+// file through the GL_ARB_shader_objects entry points. Built once at start-up
+// with the GL context current; the shader and program objects are never
+// deleted and live until the process ends.
+//
+// Use: construct; bind(); set the fixed uniforms; check compileStatus() == 1
+// (the caller shows its own message otherwise); ShaderProgram::unbind().
+// Compile and link errors are not looked at during construction.
+class ShaderProgram {
+public:
+    // Waits a short while for each source file to become readable (an editor
+    // may be rewriting it), then compiles both shaders and links them. When a
+    // file cannot be read, nothing is compiled and `program` stays 0, so
+    // compileStatus() reports 0 and bind() selects the fixed-function pipeline.
+    ShaderProgram(const char* vertexPath, const char* fragmentPath);
+
+    // Makes this program current.
+    void bind() const;
+    // Back to the fixed-function pipeline; harmless when no program is current.
+    static void unbind();
+
+    // GL_COMPILE_STATUS of the fragment shader: 1 when it compiled. A vertex
+    // shader that failed or a failed link are not reported here.
+    int compileStatus() const;
+
+    // Uniform setters. They act on the program that is current (they do not bind
+    // this one) and look the location up by name on every call; a name the
+    // program does not use gives location -1, which GL ignores.
+    void setUniform1i(const char* name, int v) const;
+    void setUniform1f(const char* name, float x) const;
+    void setUniform2f(const char* name, float x, float y) const;
+    void setUniform3f(const char* name, float x, float y, float z) const;
+    void setUniform4f(const char* name, float x, float y, float z, float w) const;
+
+    // The whole file, byte for byte (binary mode, so carriage returns stay),
+    // followed by a NUL. Null when the file cannot be opened or read.
+    static std::unique_ptr<char[]> readTextFile(const char* path);
+
+    // GL handles (GLhandleARB), 0 where nothing was created. Read-only for users.
+    unsigned int vertexShader = 0;
+    unsigned int fragmentShader = 0;
+    unsigned int program = 0;
+};

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <IL/il.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/texture_store.h"
+#include "doubles/recording_message_box.h"
+#include "gl/gl_context.h"
+#include "gl/png_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gltest::encodePng;
+using gltest::gradient;
+using gltest::Picture;
+using gltest::Rgba;
+using gltest::solid;
+
+// Width and height from a PNG file's header chunk.
+std::pair<int, int> headerSize(const fs::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    unsigned char bytes[24] = {};
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    auto bigEndian = [&](int at) { return int(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
+    return {bigEndian(16), bigEndian(20)};
+}
+
+class TextureStoreTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        dir = fs::temp_directory_path() / ("emberwick-textures-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        shownMessages().clear();
+    }
+    void TearDown() override {
+        if (gltest::openContext().empty()) {
+            for (const TextureEntry& e : store.entries()) glDeleteTextures(1, &e.texture);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        fs::remove_all(dir);
+    }
+
+    std::string writePng(const std::string& name, const Picture& p) { return writeBytes(name, encodePng(p)); }
+    std::string writeBytes(const std::string& name, const std::string& bytes) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream((dir / name).string(), std::ios::binary) << bytes;
+        return (dir / name).string();
+    }
+    // A JPEG written by DevIL's own encoder: one flat colour, so lossy coding
+    // keeps it close.
+    std::string writeJpeg(const std::string& name) {
+        const Picture p = solid(8, 8, Rgba{200, 100, 50, 255});
+        ILuint image = 0;
+        ilGenImages(1, &image);
+        ilBindImage(image);
+        ilTexImage(8, 8, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, const_cast<Rgba*>(p.pixels.data()));
+        ilEnable(IL_FILE_OVERWRITE);
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(ilSave(IL_JPG, path.c_str())) << "DevIL cannot write " << path;
+        ilDeleteImages(1, &image);
+        return path;
+    }
+
+    static GLint boundTexture() {
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        return bound;
+    }
+    static GLint parameter(GLenum name) {
+        GLint value = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        return value;
+    }
+    static std::vector<Rgba> readLevel(GLuint texture, int level, int width, int height) {
+        std::vector<Rgba> texels(std::size_t(width * height));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return texels;
+    }
+    std::vector<std::string> storedNames() const {
+        std::vector<std::string> names;
+        for (const TextureEntry& e : store.entries()) names.push_back(e.name);
+        return names;
+    }
+
+    fs::path dir;
+    TextureStore store;
+};
+
+// DevIL here is version 178: a store initialises it without a word.
+TEST_F(TextureStoreTest, CurrentDevilInitialisesSilently) {
+    TextureStore fresh;
+    EXPECT_TRUE(shownMessages().empty());
+    const std::string path = writePng("one.png", solid(1, 1, Rgba{10, 20, 30, 40}));
+    EXPECT_TRUE(fresh.loadTexture(path.c_str(), "one.png"));
+    for (const TextureEntry& e : fresh.entries()) glDeleteTextures(1, &e.texture);
+}
+
+// The picture's last row is texture row 0 and its first row the top one.
+TEST_F(TextureStoreTest, UploadsRgbaRowsBottomUpAsMipmappedRepeatingTexture) {
+    for (const auto& size : {std::pair<int, int>{1, 1}, {3, 2}, {5, 7}, {16, 4}}) {
+        const auto [width, height] = size;
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Picture picture = gradient(width, height);
+        const std::string path = writePng("sub/picture.png", picture);
+        const std::size_t before = store.entries().size();
+
+        ASSERT_TRUE(store.loadTexture(path.c_str(), "picture.png"));
+        ASSERT_EQ(store.entries().size(), before + 1);
+        const TextureEntry& entry = store.entries().back();
+        EXPECT_EQ(entry.name, "picture.png");
+        EXPECT_NE(entry.texture, 0u);
+        EXPECT_EQ(boundTexture(), GLint(entry.texture)) << "the new texture stays bound";
+
+        EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+        EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
+        EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(parameter(GL_GENERATE_MIPMAP), GL_TRUE);
+        GLint format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(format, GL_RGBA);
+
+        const std::vector<Rgba> texels = readLevel(entry.texture, 0, width, height);
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(texels[std::size_t(row * width + x)], picture.at(x, height - 1 - row))
+                    << "texture row " << row << " column " << x;
+
+        // The whole chain exists down to 1 x 1.
+        int levels = 0;
+        for (int w = width, h = height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2)) ++levels;
+        GLint lastWidth = 0, lastHeight = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_WIDTH, &lastWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_HEIGHT, &lastHeight);
+        EXPECT_EQ(lastWidth, 1);
+        EXPECT_EQ(lastHeight, 1);
+    }
+}
+
+TEST_F(TextureStoreTest, MipmapsAreBuiltFromTheUploadedLevel) {
+    Picture quarters{2, 2, {Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255}, Rgba{0, 0, 255, 255}, Rgba{255, 255, 255, 255}}};
+    ASSERT_TRUE(store.loadTexture(writePng("q.png", quarters).c_str(), "q.png"));
+    const Rgba mean = readLevel(store.getTextureId("q.png"), 1, 1, 1)[0];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(mean[std::size_t(c)], 127.5, 1.0) << "channel " << c;
+    EXPECT_EQ(mean[3], 255);
+}
+
+TEST_F(TextureStoreTest, FailedLoadShowsMessageWithNameAndKeepsStore) {
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* name;
+    };
+    const std::string png = writePng("ok.png", solid(2, 2, Rgba{1, 2, 3, 4}));
+    ASSERT_TRUE(store.loadTexture(png.c_str(), "ok.png"));
+    const Case cases[] = {
+        {"missing file", (dir / "absent.png").string(), "absent.png"},
+        {"not a picture", writeBytes("text.png", "hello, not a PNG"), "text.png"},
+        {"truncated PNG", writeBytes("cut.png", encodePng(gradient(8, 8)).substr(0, 60)), "cut.png"},
+        {"unknown kind", writeBytes("notes.xyz", "plain words"), "notes.xyz"},
+        {"a directory", dir.string() + "/", "folder"},
+    };
+    for (const Case& c : cases) {
+        shownMessages().clear();
+        EXPECT_FALSE(store.loadTexture(c.path.c_str(), c.name)) << c.what;
+        EXPECT_EQ(shownMessages(), std::vector<std::string>{std::string("DevIL failed to load: ") + c.name})
+            << c.what;
+    }
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"ok.png"});
+}
+
+TEST_F(TextureStoreTest, LookupFindsFirstWhileBindLeavesLastBound) {
+    const std::string first = writePng("Textures/dup.png", solid(1, 1, Rgba{255, 0, 0, 255}));
+    const std::string second = writePng("Models/dup.png", solid(1, 1, Rgba{0, 0, 255, 255}));
+    const std::string other = writePng("other.png", solid(1, 1, Rgba{0, 255, 0, 255}));
+    ASSERT_TRUE(store.loadTexture(first.c_str(), "dup.png"));
+    ASSERT_TRUE(store.loadTexture(other.c_str(), "other.png"));
+    ASSERT_TRUE(store.loadTexture(second.c_str(), "dup.png"));
+    ASSERT_EQ(storedNames(), (std::vector<std::string>{"dup.png", "other.png", "dup.png"}));
+    const GLuint firstDup = store.entries()[0].texture, otherId = store.entries()[1].texture,
+                 lastDup = store.entries()[2].texture;
+    EXPECT_NE(firstDup, lastDup);
+
+    EXPECT_EQ(store.getTextureId("dup.png"), firstDup);
+    EXPECT_EQ(store.getTextureId("other.png"), otherId);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    store.bind("dup.png");
+    EXPECT_EQ(boundTexture(), GLint(lastDup));
+    EXPECT_EQ(readLevel(lastDup, 0, 1, 1)[0], (Rgba{0, 0, 255, 255}));
+
+    // Unknown names, including ones differing only in case or by a directory.
+    store.bind("other.png");
+    for (const char* name : {"DUP.png", "dup.PNG", "Models/dup.png", "", "dup"}) {
+        EXPECT_EQ(store.getTextureId(name), 0u) << name;
+        store.bind(name);
+        EXPECT_EQ(boundTexture(), GLint(otherId)) << name << ": binding unchanged";
+    }
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(TextureStoreTest, LoadDirectoryLoadsJpegsThenPngsByNameAndGoesOnAfterAFailure) {
+    writeJpeg("zebra.jpg");
+    writeJpeg("Apple.JPG");
+    writePng("b.png", solid(2, 2, Rgba{9, 9, 9, 255}));
+    writePng("a.png", solid(2, 2, Rgba{8, 8, 8, 255}));
+    writeBytes("broken.png", "not a picture");
+    writePng("skipped.jpeg", solid(1, 1, Rgba{}));
+    writePng("skipped.bmp", solid(1, 1, Rgba{}));
+    writePng("nested/deeper.png", solid(1, 1, Rgba{}));
+    fs::create_directories(dir / "folder.png");
+
+    store.loadDirectory((dir.string() + "/").c_str());
+
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Apple.JPG", "zebra.jpg", "a.png", "b.png"}));
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: broken.png"});
+    const Rgba jpeg = readLevel(store.getTextureId("zebra.jpg"), 0, 8, 8)[0];
+    EXPECT_NEAR(jpeg[0], 200, 8);
+    EXPECT_NEAR(jpeg[1], 100, 8);
+    EXPECT_NEAR(jpeg[2], 50, 8);
+    EXPECT_EQ(jpeg[3], 255);
+}
+
+TEST_F(TextureStoreTest, LoadDirectoryWithoutPicturesChangesNothing) {
+    writeBytes("readme.txt", "words");
+    store.loadDirectory((dir.string() + "/").c_str());
+    store.loadDirectory((dir.string() + "/absent/").c_str());
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+// The PNG suite: every valid file of every colour type, bit depth and
+// interlacing loads at its size; every corrupt one ("x" prefix) fails with its
+// message and leaves no entry.
+TEST_F(TextureStoreTest, PngSuiteValidFilesLoadAndCorruptOnesFail) {
+    const fs::path suite = fs::path(EMBERWICK_TESTDATA) / "pngsuite" / "png";
+    if (!fs::is_directory(suite)) GTEST_SKIP() << "PNG suite not found at " << suite;
+    int valid = 0, corrupt = 0;
+    for (const fs::directory_entry& file : fs::directory_iterator(suite)) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() != ".png") continue;
+        shownMessages().clear();
+        const std::size_t before = store.entries().size();
+        const bool ok = store.loadTexture(file.path().c_str(), name.c_str());
+        if (name[0] == 'x') {
+            ++corrupt;
+            EXPECT_FALSE(ok) << name;
+            EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: " + name});
+            EXPECT_EQ(store.entries().size(), before) << name;
+            continue;
+        }
+        ++valid;
+        ASSERT_TRUE(ok) << name;
+        EXPECT_TRUE(shownMessages().empty()) << name;
+        const auto [pngWidth, pngHeight] = headerSize(file.path());
+        GLint width = 0, height = 0;
+        glBindTexture(GL_TEXTURE_2D, store.entries().back().texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_EQ(width, pngWidth) << name;
+        EXPECT_EQ(height, pngHeight) << name;
+    }
+    EXPECT_EQ(valid, 161);
+    EXPECT_EQ(corrupt, 14);
+}
+
+}  // namespace
