@@ -8,29 +8,40 @@
 #include "app/main_loop.h"
 #include "app/setup_dialog.h"
 #include "app/window.h"
+#include "assets/loading_screen.h"
 #include "platform/message_box.h"
 #include "render/frame_renderer.h"
+#include "render/scene_shaders.h"
 
-int startDemo() {
+bool startShow() {
     DemoSettings& settings = demo.settings;
-    if (!openWindow(settings.width, settings.height)) return -1;
-    if (!initGlew()) return -1;
-    if (!initGlState()) return -1;
+    if (!openWindow(settings.width, settings.height)) return false;
+    if (!initGlew()) return false;
+    if (!initGlState()) return false;
+    if (!initSceneShaders()) return false;
+    runLoadingScreen();  // every texture and model, then the particle effect; never fails
 
     demo.syncDevice = createSyncDevice(kTrackBasePath);
-    if (!demo.syncDevice) return -1;
+    if (!demo.syncDevice) return false;
     for (int i = 0; i < kTrackCount; ++i) demo.tracks[i] = getTrack(demo.syncDevice, kTrackNames[i]);
 
     demo.music.start(kSoundtrackPath, settings.loopDemo);
-    startDirectoryWatcher(demo.directoryWatcher);
+    return true;
+}
 
-    runMainLoop(renderFrame);
-
+void stopShow() {
     destroySyncDevice(demo.syncDevice);
     demo.syncDevice = nullptr;
     demo.music.release();
     // Closes the window and the GL context at exit, before the global objects go.
     std::atexit(SDL_Quit);
+}
+
+int startDemo() {
+    if (!startShow()) return -1;
+    startDirectoryWatcher(demo.directoryWatcher);
+    runMainLoop(renderFrame);
+    stopShow();
     return 0;
 }
 

@@ -8,6 +8,15 @@ int runDemo();
 // The run after the setup dialog, with demo.settings already chosen.
 int startDemo();
 
+// Start-up after the setup dialog, up to and including the start of the music:
+// window, GL state, shader programs, loading screen, sync tracks. False when a
+// step failed (its message has been shown).
+bool startShow();
+
+// After the last frame: frees the sync tracks and the music, and has the
+// window closed at exit.
+void stopShow();
+
 // Where the show reads its files, relative to the current directory.
 constexpr const char* kTrackBasePath = "Data/Rocket/sync";
 constexpr const char* kSoundtrackPath = "Data/Sound/Skyloom.mp3";

@@ -6,6 +6,7 @@
 
 #include "app/demo_state.h"
 #include "platform/message_box.h"
+#include "render/post_processor.h"
 
 namespace {
 constexpr double kFieldOfView = 45.0;
@@ -65,6 +66,10 @@ bool initGlState() {
     glEnable(GL_TEXTURE_2D);
     // The viewer sees one black frame while the rest of start-up runs.
     SDL_GL_SwapBuffers();
+
+    // The framebuffers save the viewport set above as the one to return to.
+    demo.postProcessor = new PostProcessor(settings.multisample, settings.width, settings.height);
+    if (demo.postProcessor->failed) return false;  // its message has been shown
 
     // The pictures the loading screen shows: every JPEG, then every PNG, directly in "Data/".
     demo.startupTextures.loadDirectory("Data/");

@@ -13,7 +13,8 @@ bool initGlew();
 
 // Sets the baseline GL state (viewport, perspective projection, depth test
 // less-or-equal, smooth shading, 2D texturing), shows one black frame, then
-// creates the objects the loading screen needs.
+// creates the objects the loading screen needs: demo.postProcessor (false when
+// it failed, after its own message) and demo.startupTextures.
 //
 // Baseline left behind: GL_MODELVIEW current and identity, viewport = window.
 bool initGlState();

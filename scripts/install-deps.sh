@@ -13,10 +13,16 @@ packages=(
   libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
   libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
+  # the generators of the production's Data tree (tools/)
+  libpng-dev libjpeg-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core
+  # listening to and measuring the soundtrack by hand (not needed by the build)
+  sox libsox-fmt-mp3
   # software GL and the virtual X server the tests run under
   libgl1-mesa-dri xvfb xauth xdotool
   # screenshots of the setup dialog in the end-to-end tests
   imagemagick
+  # video encoding for emberwick-capture
+  ffmpeg
 )
 
 missing=()

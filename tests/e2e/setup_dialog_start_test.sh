@@ -26,14 +26,27 @@ sleep 0.3
 xdotool key Return
 
 show=$(wait_for_window "$kCaption" 30 "$dialog") || fail "Enter did not open the show's window"
-echo "message boxes acknowledged: $(dismiss_messages)"
 kill -0 "$player" 2>/dev/null || fail "the player ended before the show ran"
 [ -z "$(windows_named "$kCaption" | grep -x "$dialog")" ] || fail "the setup dialog is still shown"
 size=$(xdotool getwindowgeometry "$show" | sed -n 's/.*Geometry: //p')
 [ "$size" = "1280x720" ] || fail "the show's window is $size, not the desktop's 1280x720"
 
-hold_escape "$show"
-wait_for_exit "$player" 30 || fail "Escape did not end the show"
+# The loading screen loads the whole production before the show starts, and the
+# show reads Escape only once it runs; start-up messages (no sound card) hold
+# it until acknowledged. So acknowledge messages and press Escape again until
+# the player ends.
+acknowledged=0
+ended=
+for ((round = 0; round < 30; round++)); do
+    acknowledged=$((acknowledged + $(dismiss_messages)))
+    hold_escape "$show"
+    if wait_for_exit "$player" 2; then
+        ended=1
+        break
+    fi
+done
+echo "message boxes acknowledged: $acknowledged"
+[ -n "$ended" ] || fail "Escape did not end the show"
 player=
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape, expected 0"
 echo "PASS"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Started from a folder without "Data", the directory watcher says it cannot
-# see file changes, from its own thread: the show keeps running while that
-# message is on screen, and Escape still ends it with status 0.
+# With no "Data" folder when the directory watcher starts, the watcher says it
+# cannot see file changes, from its own thread: the show keeps running while
+# that message is on screen, and Escape still ends it with status 0.
 #
-# Other start-up messages (a missing soundtrack) hold the main thread until
+# Start-up compiles the GLSL programs from Data/Shaders, so the folder starts
+# with the build's shaders and is removed while the first message is up: the
+# missing soundtrack's, which holds the main thread after the shaders were read
+# and before the watcher starts.
+#
+# The start-up messages (a missing soundtrack) hold the main thread until
 # they are acknowledged. Holding Escape on the show's window while a message
 # is up therefore ends the program only when that message is the watcher's.
 set -u
@@ -13,6 +18,8 @@ source "$(dirname "$0")/lib/x11.bash"
 
 empty=$(mktemp -d)
 trap 'stop_player; rm -rf "$empty"' EXIT
+mkdir -p "$empty/Data"
+cp -r "$build/Data/Shaders" "$empty/Data/" || fail "no shaders in $build/Data/Shaders"
 cd "$empty"
 "$exe" &
 player=$!
@@ -24,6 +31,8 @@ show=$(wait_for_window "$kCaption" 30 "$dialog") || fail "the show's window did 
 
 for ((message = 0; message < 8; message++)); do
     box=$(wait_for_window "^ERROR\$" 15) || fail "no message about the missing Data directory"
+    # The first message holds start-up before the watcher starts: Data goes now.
+    [ "$message" -eq 0 ] && rm -rf "$empty/Data"
     hold_escape "$show"
     if wait_for_exit "$player" 3; then
         player=

@@ -22,6 +22,9 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("emberwick_run_" + std::to_string(getpid()));
         fs::create_directories(dir / "Data" / "Rocket");
+        // Start-up compiles the GLSL programs: the build's own ones.
+        fs::copy(fs::path(EMBERWICK_BINARY_DIR) / "Data" / "Shaders", dir / "Data" / "Shaders",
+                 fs::copy_options::recursive);
         previous = fs::current_path();
         fs::current_path(dir);
         setDefaultSettings(demo.settings);
@@ -51,15 +54,15 @@ TEST_F(DemoRunTest, PlaysToTheEndOfTheShowThenReleasesTracksAndMusic) {
 }
 
 TEST_F(DemoRunTest, MissingTracksAndSoundtrackDoNotStopTheShow) {
-    fs::remove_all(dir / "Data");
+    fs::remove_all(dir / "Data" / "Rocket");  // the shaders stay: start-up needs them
     scriptedAudio().fileExists = false;
     scriptedAudio().deviceAvailable = false;
     // Without a stream the clock is the monotonic one, which ends the show on time.
     manualClockStep = 0.5;
     EXPECT_EQ(startDemo(), 0);
     manualClockStep = 0.0;
-    // The music's four messages in order; the watcher reports the missing
-    // Data folder from its own thread, at any point among them.
+    // The music's four messages in order (were the watcher to report anything
+    // from its own thread, it could come at any point among them).
     std::vector<std::string> music;
     for (const std::string& m : shownMessages())
         if (m != "Failed to open directory - Program will not see any file changes!") music.push_back(m);

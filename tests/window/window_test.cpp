@@ -9,6 +9,7 @@
 
 #include "app/demo_state.h"
 #include "app/window.h"
+#include "render/post_processor.h"
 #include "doubles/recording_message_box.h"
 
 namespace {
@@ -124,6 +125,9 @@ TEST(Window, ProjectionAspectIsTheExactRatioOfTheMode) {
         GLfloat projection[16];
         glGetFloatv(GL_PROJECTION_MATRIX, projection);
         EXPECT_FLOAT_EQ(projection[5] / projection[0], float(double(m.width) / m.height)) << m.width << "x" << m.height;
+        // Each set-up makes a PostProcessor; the program makes one only.
+        delete demo.postProcessor;
+        demo.postProcessor = nullptr;
     }
 }
 

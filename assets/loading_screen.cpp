@@ -1,0 +1,106 @@
+#include "assets/loading_screen.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+
+#include "app/demo_state.h"
+#include "assets/model.h"
+#include "render/draw2d.h"
+#include "render/particle_effect.h"
+#include "render/post_processor.h"
+
+std::int32_t loadedCount = 0;
+
+namespace {
+
+constexpr int kParticleBufferSize = 512;
+
+// The share of the catalogue processed, in percent. An empty catalogue has
+// nothing left to do, so it is complete.
+float percentDone(std::int32_t done, std::int32_t total) {
+    if (total == 0) return 100.0f;
+    return float(double(done) / double(total) * 100.0);
+}
+
+void drawBackground(const Draw2D& draw2D) {
+    draw2D.drawFullscreen(demo.startupTextures.getTextureId("Loading.jpg"));
+}
+
+// One frame of the progress display: the background, then the percentage
+// done as 3D text. The text's depth follows `previousPercent`, the percentage
+// of the frame before, so the text starts 12.8 units away and comes nearer as
+// loading advances. Returns the percentage shown.
+float drawProgressFrame(const Draw2D& draw2D, float previousPercent) {
+    drawBackground(draw2D);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    const float depth = -1.8f - (11.0f - previousPercent / 11.0f);
+    glTranslatef(-1.0f, -0.3f, depth);
+    demo.startupTextures.bind("Font.jpg");
+
+    // Texture coordinates from the glyphs' own geometry (s = x, t = y in ems):
+    // the picture repeats once per em across the text.
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+
+    const float percent = percentDone(loadedCount, demo.assetCatalogue.total);
+    char text[80];
+    std::snprintf(text, sizeof text, "%.0f%%", double(percent));
+    draw2D.printText(text);
+
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    return percent;
+}
+
+// Loads catalogue entry i and counts it, whatever the outcome: a picture that
+// fails has shown its message, and a model whose file fails is kept all the
+// same (it is simply never drawn).
+void loadEntry(std::size_t i) {
+    const AssetCatalogue& catalogue = demo.assetCatalogue;
+    switch (catalogue.kinds[i]) {
+    case TextureAsset:
+        demo.demoTextures.loadTexture(catalogue.paths[i].c_str(), catalogue.names[i].c_str());
+        break;
+    case ModelAsset: {
+        auto model = std::make_unique<Model>(catalogue.paths[i]);
+        model->setTextureStore(&demo.demoTextures);
+        demo.modelStore.add(std::move(model), catalogue.names[i], catalogue.paths[i]);
+        break;
+    }
+    }
+    ++loadedCount;
+}
+
+}  // namespace
+
+void runLoadingScreen(Draw2D& draw2D, const std::function<void()>& present) {
+    // The background stays on screen while the font is built and the
+    // directories are listed.
+    drawBackground(draw2D);
+    present();
+
+    draw2D.buildFont();
+    demo.assetCatalogue.addDirectory("Data/Textures/");
+    demo.assetCatalogue.addDirectory("Data/Models/");
+
+    const std::size_t entries = demo.assetCatalogue.names.size();
+    float percent = 0.0f;
+    for (std::size_t i = 0; i <= entries; ++i) {
+        percent = drawProgressFrame(draw2D, percent);
+        present();
+        if (i < entries && loadedCount != demo.assetCatalogue.total) loadEntry(i);
+    }
+
+    demo.particleEffect = new ParticleEffect(kParticleBufferSize, kParticleBufferSize);
+}
+
+void runLoadingScreen() {
+    runLoadingScreen(*demo.postProcessor->draw2D, [] { SDL_GL_SwapBuffers(); });
+}

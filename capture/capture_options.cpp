@@ -1,0 +1,147 @@
+#include "capture/capture_options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool readNumber(const char* text, double& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+bool readSize(const char* text, int& width, int& height) {
+    if (!text) return false;
+    char* end = nullptr;
+    long w = std::strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X')) return false;
+    const char* rest = end + 1;
+    long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0') return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+}  // namespace
+
+const char* captureUsage() {
+    return "Usage:\n"
+           "  emberwick-capture --time T --out frame.png [--size WxH]\n"
+           "  emberwick-capture --from A --to B --fps N (--frames DIR | --video out.mp4 | both) [--size WxH]\n"
+           "  emberwick-capture --help\n"
+           "\n"
+           "Renders the show offline from the Data folder in the current directory, on a\n"
+           "clock of its own: a frame at music time T as a viewer who watched from the\n"
+           "start sees it, or every 1/N s from A up to B as numbered PNG frames\n"
+           "(DIR/frame_000000.png, ...) and/or a video with the soundtrack's matching\n"
+           "span (encoded by ffmpeg). Without a display it starts its own virtual one.\n"
+           "Times are seconds of music; the default size is 1280x720.\n";
+}
+
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error) {
+    options = CaptureOptions{};
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;  // Mode::Help
+
+    bool hasTime = false, hasFrom = false, hasTo = false, hasFps = false;
+    for (int i = 0; i < argc; ++i) {
+        const char* name = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) {
+            error = std::string("missing value after ") + name;
+            return false;
+        }
+        ++i;
+        double number = 0.0;
+        if (std::strcmp(name, "--time") == 0 || std::strcmp(name, "--from") == 0 || std::strcmp(name, "--to") == 0) {
+            if (!readNumber(value, number) || number < 0.0) {
+                error = std::string(name) + " needs a time of 0 or more seconds, not \"" + value + "\"";
+                return false;
+            }
+            if (std::strcmp(name, "--time") == 0) {
+                options.time = number;
+                hasTime = true;
+            } else if (std::strcmp(name, "--from") == 0) {
+                options.from = number;
+                hasFrom = true;
+            } else {
+                options.to = number;
+                hasTo = true;
+            }
+        } else if (std::strcmp(name, "--fps") == 0) {
+            if (!readNumber(value, number) || number < 1.0 || number > 1000.0 || number != std::floor(number)) {
+                error = std::string("--fps needs a whole number of frames per second from 1 to 1000, not \"") + value + "\"";
+                return false;
+            }
+            options.fps = int(number);
+            hasFps = true;
+        } else if (std::strcmp(name, "--size") == 0) {
+            if (!readSize(value, options.width, options.height)) {
+                error = std::string("--size needs WIDTHxHEIGHT, each from 1 to 8192, not \"") + value + "\"";
+                return false;
+            }
+        } else if (std::strcmp(name, "--out") == 0) {
+            options.out = value;
+        } else if (std::strcmp(name, "--frames") == 0) {
+            options.framesDir = value;
+        } else if (std::strcmp(name, "--video") == 0) {
+            options.video = value;
+        } else {
+            error = std::string("unknown option ") + name;
+            return false;
+        }
+        if (*value == '\0') {
+            error = std::string(name) + " needs a value";
+            return false;
+        }
+    }
+
+    bool still = hasTime || !options.out.empty();
+    bool range = hasFrom || hasTo || hasFps || !options.framesDir.empty() || !options.video.empty();
+    if (still && range) {
+        error = "give either --time with --out, or --from, --to and --fps with --frames and/or --video";
+        return false;
+    }
+    if (still) {
+        if (!hasTime || options.out.empty()) {
+            error = "a single frame needs both --time and --out";
+            return false;
+        }
+        options.mode = CaptureOptions::Mode::Still;
+        return true;
+    }
+    if (range) {
+        if (!hasFrom || !hasTo || !hasFps) {
+            error = "a range needs --from, --to and --fps";
+            return false;
+        }
+        if (options.to <= options.from) {
+            error = "--to must be later than --from";
+            return false;
+        }
+        if (options.framesDir.empty() && options.video.empty()) {
+            error = "a range needs --frames DIR and/or --video FILE";
+            return false;
+        }
+        if (rangeFrameCount(options) < 1) {
+            error = "the range holds no frame at that frame rate";
+            return false;
+        }
+        options.mode = CaptureOptions::Mode::Range;
+        return true;
+    }
+    error = "nothing to do";
+    return false;
+}
+
+int rangeFrameCount(const CaptureOptions& options) {
+    double frames = std::ceil((options.to - options.from) * options.fps - 1e-9);
+    return frames < 0 ? 0 : frames > 1e7 ? 10000000 : int(frames);
+}
+
+double rangeFrameTime(const CaptureOptions& options, int frame) { return options.from + double(frame) / options.fps; }

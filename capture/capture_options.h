@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// What emberwick-capture was asked to do, from its command line.
+struct CaptureOptions {
+    enum class Mode { Help, Still, Range };
+    Mode mode = Mode::Help;
+
+    double time = 0.0;      // Still: music time of the frame, seconds
+    std::string out;        // Still: PNG file
+
+    double from = 0.0;      // Range: first frame's time, seconds
+    double to = 0.0;        // Range: end of the span (excluded)
+    int fps = 0;            // Range: frames per second
+    std::string framesDir;  // Range: folder for numbered PNG frames (optional)
+    std::string video;      // Range: video file made by ffmpeg (optional)
+
+    int width = 1280;
+    int height = 720;
+};
+
+// Reads the arguments after the program name. False with a message for the
+// user when they do not describe one valid capture.
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error);
+
+// The --help text.
+const char* captureUsage();
+
+// Frames of a range: one every 1/fps seconds from `from`, before `to`.
+int rangeFrameCount(const CaptureOptions& options);
+double rangeFrameTime(const CaptureOptions& options, int frame);

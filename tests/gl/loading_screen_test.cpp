@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/demo_state.h"
+#include "assets/loading_screen.h"
+#include "assets/model.h"
+#include "assets/shader_program.h"
+#include "doubles/recording_message_box.h"
+#include "gl/gl_context.h"
+#include "gl/png_writer.h"
+#include "render/draw2d.h"
+#include "render/frame_buffer.h"
+#include "render/particle_effect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gltest::Rgba;
+
+constexpr Rgba kBackground{0, 0, 255, 255};  // "Loading.jpg"
+constexpr Rgba kFont{255, 0, 0, 255};        // "Font.jpg"
+
+using Image = std::vector<unsigned char>;
+
+Image readWindow() {
+    Image pixels(std::size_t(gltest::kWindowWidth * gltest::kWindowHeight * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, gltest::kWindowWidth, gltest::kWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return pixels;
+}
+
+int pixelsOf(const Image& image, Rgba colour) {
+    int n = 0;
+    for (std::size_t i = 0; i < image.size(); i += 4)
+        if (std::memcmp(&image[i], colour.data(), 3) == 0) ++n;
+    return n;
+}
+
+int differingPixels(const Image& a, const Image& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4)
+        if (std::memcmp(&a[i], &b[i], 3) != 0) ++n;
+    return n;
+}
+
+// What the screen showed when it was presented, and how far loading had got.
+struct Presented {
+    Image image;
+    int loaded;         // loadedCount
+    std::size_t textures;  // pictures in demoTextures
+    std::size_t models;    // models added to the store
+};
+
+// A folder of its own with Data/Shaders (the Particles pair), the two start-up
+// pictures in demo.startupTextures, and fresh catalogue and texture records.
+class LoadingScreenTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        dir = fs::temp_directory_path() / ("emberwick-loading-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "Data" / "Shaders");
+        for (const char* name : {"Particles.vert", "Particles.frag"})
+            fs::copy_file(fs::path(EMBERWICK_SOURCE_DIR) / "content" / "Data" / "Shaders" / name,
+                          dir / "Data" / "Shaders" / name);
+        previous = fs::current_path();
+        fs::current_path(dir);
+
+        demo.startupTextures = TextureStore();
+        demo.demoTextures = TextureStore();
+        demo.assetCatalogue = AssetCatalogue();
+        loadedCount = 0;
+        modelsBefore = demo.modelStore.size();
+        writeFile("Loading.png", gltest::encodePng(gltest::solid(4, 4, kBackground)));
+        writeFile("Font.png", gltest::encodePng(gltest::solid(4, 4, kFont)));
+        ASSERT_TRUE(demo.startupTextures.loadTexture("Loading.png", "Loading.jpg"));
+        ASSERT_TRUE(demo.startupTextures.loadTexture("Font.png", "Font.jpg"));
+        shownMessages().clear();
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(dir);
+        if (ParticleEffect* effect = demo.particleEffect) {
+            delete effect->particleShader;
+            delete effect->firstBuffer;
+            delete effect->secondBuffer;
+            delete effect->thirdBuffer;
+            delete effect;
+            demo.particleEffect = nullptr;
+        }
+        if (gltest::openContext().empty()) {
+            ShaderProgram::unbind();
+            gltest::setBaseline();
+        }
+    }
+
+    void writeFile(const fs::path& path, const std::string& bytes) {
+        fs::create_directories((dir / path).parent_path());
+        std::ofstream(dir / path, std::ios::binary) << bytes;
+    }
+
+    // Runs the loading screen, keeping what each presentation showed.
+    std::vector<Presented> run() {
+        std::vector<Presented> shown;
+        runLoadingScreen(draw2D, [&] {
+            shown.push_back(Presented{readWindow(), int(loadedCount), demo.demoTextures.entries().size(),
+                                      demo.modelStore.size() - modelsBefore});
+        });
+        return shown;
+    }
+
+    // The expected look of a progress frame: the background with `text` in
+    // the font's colour, `depth` units in front of the eye.
+    Image reference(const char* text, float depth) {
+        draw2D.drawFullscreen(demo.startupTextures.getTextureId("Loading.jpg"));
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        glTranslatef(-1.0f, -0.3f, depth);
+        demo.startupTextures.bind("Font.jpg");
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        draw2D.printText(text);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glLoadIdentity();
+        return readWindow();
+    }
+
+    Draw2D draw2D;
+    fs::path dir, previous;
+    std::size_t modelsBefore = 0;
+};
+
+TEST_F(LoadingScreenTest, ShowsEachFrameBeforeLoadingItsEntryAndEndsAtOneHundredPercent) {
+    writeFile("Data/Textures/a.png", gltest::encodePng(gltest::solid(2, 2, Rgba{1, 2, 3, 255})));
+    writeFile("Data/Textures/b.png", "not a picture");  // fails, yet counts as done
+    writeFile("Data/Textures/notes.txt", "never catalogued");
+    writeFile("Data/Models/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+
+    const std::vector<Presented> shown = run();
+
+    // The background alone, then n + 1 = 4 progress frames, each presented
+    // before its entry loads.
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(pixelsOf(shown[0].image, kBackground), gltest::kWindowWidth * gltest::kWindowHeight);
+    const int loaded[] = {0, 0, 1, 2, 3};
+    const std::size_t textures[] = {0, 0, 1, 1, 1};
+    const std::size_t models[] = {0, 0, 0, 0, 1};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].loaded, loaded[i]);
+        EXPECT_EQ(shown[i].textures, textures[i]);
+        EXPECT_EQ(shown[i].models, models[i]);
+    }
+
+    // Frame i shows i/3 done, at the depth of the frame before's percentage:
+    // the text starts 12.8 units away and comes nearer.
+    struct Expected {
+        const char* text;
+        float depth;
+    };
+    const Expected frames[] = {{"0%", -12.8f}, {"33%", -12.8f}, {"67%", 100.0f / 3 / 11 - 12.8f},
+                               {"100%", 200.0f / 3 / 11 - 12.8f}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(frames[i].text);
+        const Image& frame = shown[i + 1].image;
+        EXPECT_GT(pixelsOf(frame, kFont), 20) << "the text is drawn in the font picture";
+        EXPECT_LE(differingPixels(frame, reference(frames[i].text, frames[i].depth)), 2);
+    }
+    EXPECT_GT(pixelsOf(shown[4].image, kFont), pixelsOf(shown[1].image, kFont)) << "the text grows";
+
+    EXPECT_EQ(shownMessages(), (std::vector<std::string>{"DevIL failed to load: b.png"}));
+    ASSERT_EQ(demo.demoTextures.entries().size(), 1u);
+    EXPECT_EQ(demo.demoTextures.entries()[0].name, "a.png");
+    ASSERT_EQ(demo.modelStore.size(), modelsBefore + 1);
+    EXPECT_EQ(demo.modelStore.nameAt(modelsBefore), "m.obj");
+    EXPECT_EQ(demo.modelStore.pathAt(modelsBefore), "Data/Models/m.obj");
+    EXPECT_EQ(demo.modelStore.modelAt(modelsBefore).textureStore, &demo.demoTextures);
+
+    ASSERT_NE(demo.particleEffect, nullptr);
+    EXPECT_NE(demo.particleEffect->particleShader, nullptr);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(LoadingScreenTest, AnEmptyCatalogueShowsOneFrameAtOneHundredPercent) {
+    // No Data/Textures or Data/Models at all.
+    const std::vector<Presented> shown = run();
+
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_LE(differingPixels(shown[1].image, reference("100%", -12.8f)), 2);
+    EXPECT_EQ(loadedCount, 0);
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_NE(demo.particleEffect, nullptr);
+}
+
+}  // namespace

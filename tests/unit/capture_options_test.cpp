@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/capture_options.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, CaptureOptions& options, std::string& error) {
+    return parseCaptureOptions(int(args.size()), args.data(), options, error);
+}
+
+TEST(CaptureOptions, ReadsAStillFrame) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--time", "20", "--out", "f.png"}, o, error)) << error;
+    EXPECT_EQ(o.mode, CaptureOptions::Mode::Still);
+    EXPECT_EQ(o.time, 20.0);
+    EXPECT_EQ(o.out, "f.png");
+    EXPECT_EQ(o.width, 1280);
+    EXPECT_EQ(o.height, 720);
+    ASSERT_TRUE(parse({"--size", "640x360", "--out", "a.png", "--time", "15.99"}, o, error)) << error;
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 360);
+    EXPECT_EQ(o.time, 15.99);
+}
+
+TEST(CaptureOptions, ReadsARangeWithItsFrames) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--from", "16", "--to", "21", "--fps", "60", "--video", "v.mp4"}, o, error)) << error;
+    EXPECT_EQ(o.mode, CaptureOptions::Mode::Range);
+    EXPECT_EQ(rangeFrameCount(o), 300);
+    EXPECT_EQ(rangeFrameTime(o, 0), 16.0);
+    EXPECT_DOUBLE_EQ(rangeFrameTime(o, 240), 20.0);
+    ASSERT_TRUE(parse({"--from", "0", "--to", "0.05", "--fps", "30", "--frames", "d"}, o, error)) << error;
+    EXPECT_EQ(rangeFrameCount(o), 2) << "frames at 0 and 1/30 s lie before 0.05 s";
+}
+
+TEST(CaptureOptions, HelpWinsOverEverythingElse) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--time", "-3", "--help"}, o, error));
+    EXPECT_EQ(o.mode, CaptureOptions::Mode::Help);
+}
+
+TEST(CaptureOptions, RejectsWhatDescribesNoCapture) {
+    struct {
+        std::vector<const char*> args;
+        const char* mentions;
+    } cases[] = {
+        {{}, "nothing to do"},
+        {{"--time", "-1", "--out", "f.png"}, "--time"},
+        {{"--time", "abc", "--out", "f.png"}, "--time"},
+        {{"--time", "nan", "--out", "f.png"}, "--time"},
+        {{"--time", "5"}, "--out"},
+        {{"--out", "f.png"}, "--time"},
+        {{"--time", "5", "--out"}, "missing value"},
+        {{"--time", "5", "--out", "f.png", "--size", "0x720"}, "--size"},
+        {{"--time", "5", "--out", "f.png", "--size", "1280"}, "--size"},
+        {{"--time", "5", "--out", "f.png", "--size", "-5x-5"}, "--size"},
+        {{"--from", "1", "--to", "2", "--fps", "0", "--frames", "d"}, "--fps"},
+        {{"--from", "1", "--to", "2", "--fps", "2.5", "--frames", "d"}, "--fps"},
+        {{"--from", "2", "--to", "1", "--fps", "30", "--frames", "d"}, "--to"},
+        {{"--from", "1", "--to", "2", "--fps", "30"}, "--frames"},
+        {{"--from", "1", "--fps", "30", "--video", "v.mp4"}, "--to"},
+        {{"--time", "5", "--out", "f.png", "--fps", "30"}, "either"},
+        {{"--speed", "2"}, "unknown option"},
+    };
+    for (auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << "message: " << error;
+    }
+}
+
+}  // namespace
