@@ -1,9 +1,9 @@
 #pragma once
 
-// Full-screen textured quads in a temporary orthographic frame (Part 4.3), in
+// Full-screen textured quads in a temporary orthographic frame, in
 // which the bound target spans x 0..1 left to right and y 0..1 top to bottom.
 // Every 2D composite goes through the one instance, owned by the PostProcessor
-// (Part 4.2) and reached through demo.postProcessor->draw2D.
+// and reached through demo.postProcessor->draw2D.
 //
 // All drawing is fixed-function immediate mode into whatever framebuffer is
 // bound, with the current viewport and whatever shader program is current
@@ -46,7 +46,7 @@ public:
     // its start, so a finished fade stays finished. Unbinds the shader program.
     void drawCrossfade(unsigned int textureA, unsigned int textureB, float time, float duration) const;
 
-    // The loading screen's extruded outline font (Part 3.3; render/draw2d_font.cpp).
+    // The loading screen's extruded outline font (render/draw2d_font.cpp).
     // buildFont() makes 256 glyph display lists starting at `fontListBase`;
     // printText() calls one list per byte of `text` (null: nothing) and leaves
     // the modelview matrix moved by the text's advance.

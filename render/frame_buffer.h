@@ -1,6 +1,6 @@
 #pragma once
 
-// An off-screen render target (Part 4.1): an OpenGL framebuffer object whose
+// An off-screen render target: an OpenGL framebuffer object whose
 // colour lands in a mipmapped GL_RGBA32F 2D texture (`colorTexture`) that can be
 // drawn again, with a depth renderbuffer so 3D scenes can be rendered into it.
 // With multisampling on (`samples` != 0) rendering goes to a 2-sample

@@ -4,12 +4,12 @@ class Draw2D;
 class FrameBuffer;
 class ShaderProgram;
 
-// The glow of the 3D segments (Part 4.2): the scene in `sceneBuffer` is
+// The glow of the 3D segments: the scene in `sceneBuffer` is
 // filtered vertically into `workBuffer`, horizontally into `blurBuffer`, and the
 // filtered image is added to the unfiltered scene, onto the window or back into
 // `sceneBuffer`. Also owns the system's one Draw2D.
 //
-// Ownership: one instance, created with `new` by initGlState (Part 1.3) with the
+// Ownership: one instance, created with `new` by initGlState with the
 // GL context current and kept in demo.postProcessor; the program never frees it.
 // It owns the objects its pointers name; destroying it (tests do) deletes those
 // C++ objects but no GL object: framebuffers, textures and programs end with the
@@ -41,7 +41,7 @@ public:
 
     ShaderProgram* filter = nullptr;
     FrameBuffer* sceneBuffer = nullptr;  // the scene; source of the filter
-    FrameBuffer* workBuffer = nullptr;   // vertical pass, then a copy; Part 4.5's second scene
+    FrameBuffer* workBuffer = nullptr;   // vertical pass, then a copy; the frame renderer's second scene
     FrameBuffer* blurBuffer = nullptr;   // horizontal pass: the filtered image
     Draw2D* draw2D = nullptr;
     int samples = 0;

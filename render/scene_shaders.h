@@ -1,6 +1,6 @@
 #pragma once
 
-// Builds the three scene programs (Part 4.7) into demo.normalMapShader,
+// Builds the three scene programs into demo.normalMapShader,
 // demo.sineShader and demo.modelShader and sets their fixed uniforms (light
 // constants, material texture units 3 = diffuse and 2 = bump, the resolution of
 // demo.settings). Needs the GL context and GLEW. Returns false after showing

@@ -1,4 +1,4 @@
-// Draw2D (Part 4.3): the unit quad's orientation, the orthographic frame and
+// Draw2D: the unit quad's orientation, the orthographic frame and
 // the state each operation leaves, drawFullscreen, drawLayer, drawAdditive and
 // the cross-fade with its process-wide memory. Drawn into the shared window's
 // back buffer and read back with glReadPixels.

@@ -1,4 +1,4 @@
-// FrameBuffer (Part 4.1): the colour texture and its parameters, rendering with
+// FrameBuffer: the colour texture and its parameters, rendering with
 // and without multisampling, the resolve and mipmaps of unbind, the viewport
 // saved at construction, and the two failure messages.
 #include <gtest/gtest.h>

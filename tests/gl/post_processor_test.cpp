@@ -1,4 +1,4 @@
-// PostProcessor (Part 4.2) with the real filter program from the build's
+// PostProcessor with the real filter program from the build's
 // Data/Shaders: what init builds and sets, the three failures, and apply in both
 // modes: the glow spreads a bright line, (true, ...) accumulates in the scene
 // buffer, radius 0 adds an unfiltered copy, multisampling gives the same image.
@@ -322,7 +322,7 @@ TEST_F(PostProcessorTest, MissingShaderExtensionsAreReported) {
     }
 }
 
-// The failed program stays "bound" in the spec's words; GL refuses to make a
+// The failed program is left "bound"; GL refuses to make a
 // program that failed to link current (GL_INVALID_OPERATION), so none is.
 TEST_F(PostProcessorTest, AFragmentShaderErrorIsReported) {
     const fs::path previous = fs::current_path();

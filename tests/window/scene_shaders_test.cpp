@@ -1,6 +1,6 @@
-// The scene programs (Part 4.7) built from the build's Data/Shaders, and the
+// The scene programs built from the build's Data/Shaders, and the
 // shader failures of start-up: each program's fragment-shader error gives its
-// own message and ends the run with exit status 255 (the -1 of the spec).
+// own message and ends the run with exit status 255 (the entry point's -1).
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>

@@ -1,5 +1,5 @@
 #version 120
-// Post-processing filters (Part 4.2), chosen by "filterNumber":
+// Post-processing filters, chosen by "filterNumber":
 //
 //   1  glow pass: a one-dimensional Gaussian blur of "filterMap" along
 //      "filterVec2". The PostProcessor runs it twice, vertically then

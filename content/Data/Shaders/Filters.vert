@@ -1,5 +1,5 @@
 #version 120
-// Post-processing filters (Part 4.2): the vertex stage of a full-screen quad
+// Post-processing filters: the vertex stage of a full-screen quad
 // drawn by Draw2D in its orthographic frame. Passes the quad's texture
 // coordinate on; the fragment stage does the filtering.
 

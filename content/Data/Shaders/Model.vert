@@ -1,7 +1,7 @@
 #version 120
-// A general lit model shader (Part 4.7, `modelShader`): per-fragment Phong
+// A general lit model shader (`modelShader`): per-fragment Phong
 // lighting in eye space with the material colours of the model renderer
-// (Part 3.5) and its maps. Built and configured at start-up; nothing in the
+// and its maps. Built and configured at start-up; nothing in the
 // timeline binds it.
 
 varying vec2 texCoord;

@@ -1,5 +1,5 @@
 #version 120
-// Normal-mapped lighting of the scene's model (Part 4.7). The material's
+// Normal-mapped lighting of the scene's model. The material's
 // diffuse map is on unit 3 ("diffuseMap") and its tangent-space normal map on
 // unit 2 ("bumpMap"). The model carries no tangents, so the tangent frame is
 // rebuilt per fragment from the screen-space derivatives of the position and

@@ -1,5 +1,5 @@
 #version 120
-// The scene's model shader (Part 4.7, bound by the frame renderer for every
+// The scene's model shader (bound by the frame renderer for every
 // scene pass). The model comes as client arrays: texture coordinate (unit 0),
 // normal and position. Lighting is computed per fragment in eye space, where
 // "fvLightPosition" is given; "Time" (music seconds) sways the light.

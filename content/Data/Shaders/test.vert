@@ -1,5 +1,5 @@
 #version 120
-// The sine test program (Part 4.7, `sineShader`): a full-screen textured quad
+// The sine test program (`sineShader`): a full-screen textured quad
 // whose picture is warped by sine waves. Built and configured at start-up;
 // nothing in the timeline binds it.
 
