@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "app/demo_state.h"
 #include "assets/loading_screen.h"
 #include "assets/model.h"
@@ -59,20 +60,12 @@ struct Presented {
     std::size_t models;    // models added to the store
 };
 
-// A folder of its own with Data/Shaders (the Particles pair), the two start-up
+// A folder of its own with Data/Shaders (the build's programs), the two start-up
 // pictures in demo.startupTextures, and fresh catalogue and texture records.
 class LoadingScreenTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        dir = fs::temp_directory_path() / ("emberwick-loading-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "Data" / "Shaders");
-        for (const char* name : {"Particles.vert", "Particles.frag"})
-            fs::copy_file(fs::path(EMBERWICK_SOURCE_DIR) / "content" / "Data" / "Shaders" / name,
-                          dir / "Data" / "Shaders" / name);
-        previous = fs::current_path();
-        fs::current_path(dir);
-
         demo.startupTextures = TextureStore();
         demo.demoTextures = TextureStore();
         demo.assetCatalogue = AssetCatalogue();
@@ -85,8 +78,6 @@ protected:
         shownMessages().clear();
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(dir);
         if (ParticleEffect* effect = demo.particleEffect) {
             delete effect->particleShader;
             delete effect->firstBuffer;
@@ -136,7 +127,8 @@ protected:
     }
 
     Draw2D draw2D;
-    fs::path dir, previous;
+    ScratchFolder folder{"emberwick-loading-"};
+    const fs::path dir = folder.path();
     std::size_t modelsBefore = 0;
 };
 

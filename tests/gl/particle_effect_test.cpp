@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "app/demo_state.h"
 #include "assets/shader_program.h"
 #include "doubles/recording_message_box.h"
@@ -18,24 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs in a folder of its own whose Data/Shaders holds the project's Particles pair.
+// Runs in a folder of its own whose Data/Shaders holds the build's programs.
 class ParticleEffectTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        dir = fs::temp_directory_path() / ("emberwick-particles-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "Data" / "Shaders");
-        for (const char* name : {"Particles.vert", "Particles.frag"})
-            fs::copy_file(fs::path(EMBERWICK_SOURCE_DIR) / "content" / "Data" / "Shaders" / name,
-                          dir / "Data" / "Shaders" / name);
-        previous = fs::current_path();
-        fs::current_path(dir);
         shownMessages().clear();
         demo.settings.multisample = 0;  // the viewer's choice does not reach the particle targets
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(dir);
         if (gltest::openContext().empty()) {
             ShaderProgram::unbind();
             gltest::setBaseline();
@@ -56,7 +48,8 @@ protected:
         return program;
     }
 
-    fs::path dir, previous;
+    ScratchFolder folder{"emberwick-particles-"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(ParticleEffectTest, BuildsTheProgramWithItsUniformsAndThreeMultisampledTargets) {

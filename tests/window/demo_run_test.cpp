@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/scratch_folder.h"
 #include "app/demo_main.h"
 #include "app/demo_state.h"
 #include "doubles/manual_clock.h"
@@ -20,13 +21,7 @@ namespace {
 class DemoRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("emberwick_run_" + std::to_string(getpid()));
         fs::create_directories(dir / "Data" / "Rocket");
-        // Start-up compiles the GLSL programs: the build's own ones.
-        fs::copy(fs::path(EMBERWICK_BINARY_DIR) / "Data" / "Shaders", dir / "Data" / "Shaders",
-                 fs::copy_options::recursive);
-        previous = fs::current_path();
-        fs::current_path(dir);
         setDefaultSettings(demo.settings);
         demo.settings.width = 160;
         demo.settings.height = 90;
@@ -35,11 +30,9 @@ protected:
         scriptedAudio() = ScriptedAudio{};
         shownMessages().clear();
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    fs::path dir, previous;
+    // Start-up compiles the GLSL programs: the build's own ones come along.
+    ScratchFolder folder{"emberwick_run_"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(DemoRunTest, PlaysToTheEndOfTheShowThenReleasesTracksAndMusic) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "app/demo_main.h"
 #include "app/demo_state.h"
 #include "assets/loading_screen.h"
@@ -25,14 +26,9 @@ namespace {
 class LoadingScreenRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("emberwick_loading_run_" + std::to_string(getpid()));
         fs::create_directories(dir / "Data" / "Textures");
-        // The project's GLSL programs, as the build puts them beside the player.
-        fs::copy(fs::path(EMBERWICK_BINARY_DIR) / "Data" / "Shaders", dir / "Data" / "Shaders");
         std::ofstream(dir / "Data" / "Textures" / "01.png", std::ios::binary)
             << gltest::encodePng(gltest::solid(2, 2, gltest::Rgba{9, 9, 9, 255}));
-        previous = fs::current_path();
-        fs::current_path(dir);
         setDefaultSettings(demo.settings);
         demo.settings.width = 160;
         demo.settings.height = 90;
@@ -44,11 +40,9 @@ protected:
         scriptedAudio().advancePerQuery = 4 * 176400;  // four seconds of music per position query
         shownMessages().clear();
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    fs::path dir, previous;
+    // The project's GLSL programs come along, as the build puts them beside the player.
+    ScratchFolder folder{"emberwick_loading_run_"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(LoadingScreenRunTest, LoadsTheCatalogueBeforeTheShow) {
