@@ -13,6 +13,9 @@ cd "$root"
 # Software GL on the virtual screen; SDL's dummy audio output plays in real time.
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
+# llvmpipe draws on the calling thread: with no rasteriser threads to stop,
+# LeakSanitizer's exit-time scan is steady, and tests draw small pictures anyway.
+export LP_NUM_THREADS=0
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,10 +4,7 @@
 // buffer, radius 0 adds an unfiltered copy, multisampling gives the same image.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -18,10 +15,10 @@
 #include "render/draw2d.h"
 #include "render/frame_buffer.h"
 #include "render/post_processor.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using gltest::kWindowHeight;
 using gltest::kWindowWidth;
 
@@ -325,20 +322,16 @@ TEST_F(PostProcessorTest, MissingShaderExtensionsAreReported) {
 // The failed program is left "bound"; GL refuses to make a
 // program that failed to link current (GL_INVALID_OPERATION), so none is.
 TEST_F(PostProcessorTest, AFragmentShaderErrorIsReported) {
-    const fs::path previous = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / ("emberwick-filters-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "Data" / "Shaders");
-    fs::copy_file(previous / "Data" / "Shaders" / "Filters.vert", dir / "Data" / "Shaders" / "Filters.vert");
-    std::ofstream(dir / "Data" / "Shaders" / "Filters.frag") << "void main() { not GLSL }\n";
-    fs::current_path(dir);
-    PostProcessor post(0, kWindowWidth, kWindowHeight);
-    fs::current_path(previous);
-    fs::remove_all(dir);
-
-    EXPECT_TRUE(post.failed);
+    std::unique_ptr<PostProcessor> post;
+    {
+        ScratchFolder folder("emberwick-filters-");
+        std::ofstream(folder.path() / "Data" / "Shaders" / "Filters.frag", std::ios::trunc) << "void main() { not GLSL }\n";
+        post = std::make_unique<PostProcessor>(0, kWindowWidth, kWindowHeight);
+    }
+    EXPECT_TRUE(post->failed);
     EXPECT_EQ(shownMessages(), (std::vector<std::string>{"Error compiling filter shader"}));
-    ASSERT_NE(post.filter, nullptr);
-    EXPECT_EQ(post.filter->compileStatus(), 0);
+    ASSERT_NE(post->filter, nullptr);
+    EXPECT_EQ(post->filter->compileStatus(), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION)) << "from binding the unlinked program";
 }
 

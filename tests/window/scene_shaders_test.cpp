@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "assets/shader_program.h"
 #include "doubles/recording_message_box.h"
 #include "render/scene_shaders.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -35,28 +35,14 @@ void useWindowedSettings() {
     demo.settings.multisample = 0;
 }
 
-// A folder holding Data/Shaders copied from the build, made the current
-// directory; fragment shaders can be broken one by one.
-class ShaderFolder {
+// The build's shaders in a scratch folder (the current directory meanwhile),
+// with fragment shaders that can be broken one by one.
+class ShaderFolder : public ScratchFolder {
 public:
-    ShaderFolder() {
-        dir = fs::temp_directory_path() / ("emberwick-scene-shaders-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "Data");
-        fs::copy(kBuiltShaders, dir / "Data" / "Shaders", fs::copy_options::recursive);
-        previous = fs::current_path();
-        fs::current_path(dir);
-    }
-    ~ShaderFolder() {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    ShaderFolder() : ScratchFolder("emberwick-scene-shaders-") {}
     void breakShader(const std::string& name) {
-        std::ofstream(dir / "Data" / "Shaders" / name, std::ios::trunc) << "void main() { this is not GLSL }\n";
+        std::ofstream(path() / "Data" / "Shaders" / name, std::ios::trunc) << "void main() { this is not GLSL }\n";
     }
-
-private:
-    fs::path dir, previous;
 };
 
 // The program keeps its scene programs for good; a test that builds them more
