@@ -16,6 +16,9 @@ export SDL_AUDIODRIVER=dummy
 # llvmpipe draws on the calling thread: with no rasteriser threads to stop,
 # LeakSanitizer's exit-time scan is steady, and tests draw small pictures anyway.
 export LP_NUM_THREADS=0
+# No shader disk cache: its writer thread, still busy at exit, made
+# LeakSanitizer's exit-time scan crash.
+export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
