@@ -66,5 +66,5 @@ int findKey(const SyncTrack* track, int row);
 
 // The track's value at a fractional row. 0 for a track without keys (or null).
 // A NaN row gives the first key's value, as a row before every key does. Rows
-// beyond the int range are taken as INT_MIN or INT_MAX.
+// beyond the int range give the first or the last key's value.
 double trackValue(const SyncTrack* track, double row);

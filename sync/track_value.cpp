@@ -25,20 +25,13 @@ double trackValue(const SyncTrack* track, double row) {
     if (std::isnan(row)) return track->keys[0].value;
 
     // Only the key search uses the floored row; interpolation uses the full one.
-    // Rows outside the int range are clamped for the search, and then the
-    // clamped row is the one interpolated: the segment found holds the clamped
-    // row, not the original, which would extrapolate far beyond its keys.
+    // No key row lies outside the int range, so a row beyond it is before the
+    // first key or after the last: it gets that key's value, never an
+    // interpolation that would extrapolate far beyond the keys.
     const double floored = std::floor(row);
-    int keyRow;
-    if (floored < static_cast<double>(INT_MIN)) {
-        keyRow = INT_MIN;
-        row = INT_MIN;
-    } else if (floored > static_cast<double>(INT_MAX)) {
-        keyRow = INT_MAX;
-        row = INT_MAX;
-    } else {
-        keyRow = static_cast<int>(floored);
-    }
+    if (floored < static_cast<double>(INT_MIN)) return track->keys[0].value;
+    if (floored > static_cast<double>(INT_MAX)) return track->keys[track->keyCount - 1].value;
+    const int keyRow = static_cast<int>(floored);
     int i = findKey(track, keyRow);
     if (i < 0) return track->keys[0].value;
     if (i > track->keyCount - 2) return track->keys[track->keyCount - 1].value;

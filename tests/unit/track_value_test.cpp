@@ -97,8 +97,7 @@ TEST(TrackValue, NanRowGivesFirstKeyValue) {
     }
 }
 
-// Rows outside the int range search the keys at INT_MIN or INT_MAX; the value
-// must stay within the keys of the segment found, whatever its type.
+// Rows outside the int range lie before the first key or after the last.
 TEST(TrackValue, RowsBeyondIntRangeNeverExtrapolate) {
     struct {
         int type;
@@ -112,6 +111,12 @@ TEST(TrackValue, RowsBeyondIntRangeNeverExtrapolate) {
         KeyedTrack t({{INT32_MIN, 5.0f, c.type}, {0, 6.0f, c.type}, {INT32_MAX, 7.0f, c.type}});
         EXPECT_EQ(trackValue(&t.track, c.row), c.expected) << "type " << c.type << " row " << c.row;
     }
+    // Even a first key whose segment evaluates to 0 (an unknown type) or to a
+    // non-finite value gives its own value to the rows before it.
+    KeyedTrack unknown({{INT32_MIN, 0.5f, 7}, {0, 1.0f, Linear}});
+    EXPECT_EQ(trackValue(&unknown.track, -3e9), 0.5);
+    KeyedTrack endless({{INT32_MIN, 0.0f, Linear}, {0, INFINITY, Linear}});
+    EXPECT_EQ(trackValue(&endless.track, -1.7e308), 0.0);
     // A row just inside the range still interpolates with its fraction.
     KeyedTrack low({{INT32_MIN, 0.0f, Linear}, {INT32_MIN + 2, 2.0f, Linear}});
     EXPECT_DOUBLE_EQ(trackValue(&low.track, double(INT32_MIN) + 0.5), 0.5);
