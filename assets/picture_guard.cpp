@@ -193,7 +193,7 @@ PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide)
 
 bool startsWith(const unsigned char* data, std::size_t size, const unsigned char* prefix, std::size_t prefixSize) {
     const std::size_t n = size < prefixSize ? size : prefixSize;
-    return std::memcmp(data, prefix, n) == 0;
+    return n == 0 || std::memcmp(data, prefix, n) == 0;
 }
 
 }  // namespace
