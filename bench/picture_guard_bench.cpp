@@ -3,7 +3,9 @@
 // guard (the file read once, checked, and decoded from memory with ilLoadL);
 // and, per picture, the slowest of 16 cut-short copies against the whole file.
 //   cmake --build <build> --target data picture_guard_bench
-//   <build>/bench/picture_guard_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   <build>/bench/picture_guard_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+// The guard's cost is guarded against plain_devil (compare the "min" rows);
+// each slowest_cut row should stay far below the whole row of its picture.
 #include <benchmark/benchmark.h>
 
 #include <IL/il.h>
@@ -83,8 +85,11 @@ void allPictures(benchmark::State& state, bool (*decode)(const fs::path&)) {
             if (!decode(file)) state.SkipWithError(("cannot decode " + file.string()).c_str());
     state.counters["pictures"] = double(pictures().size());
 }
-BENCHMARK_CAPTURE(allPictures, plain_devil, decodePlain)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(allPictures, guarded, decodeGuarded)->Unit(benchmark::kMillisecond);
+// On a shared machine the fastest repetition is the steadiest figure.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK_CAPTURE(allPictures, plain_devil, decodePlain)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(allPictures, guarded, decodeGuarded)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // The guard alone over the whole set (reading and checking, no decoding).
 void allPicturesCheckOnly(benchmark::State& state) {
@@ -93,7 +98,7 @@ void allPicturesCheckOnly(benchmark::State& state) {
         for (const fs::path& file : pictures())
             benchmark::DoNotOptimize(readPictureFile(file.c_str(), kMaxSide, bytes));
 }
-BENCHMARK(allPicturesCheckOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(allPicturesCheckOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // One picture whole, and the slowest of its 16 cut-short copies (from nothing
 // to one byte short), each read, checked and refused as the store would.
