@@ -2,6 +2,7 @@
 # Broken pictures in Data do not stop the show: with a loading-screen picture,
 # a layer picture and a model map cut short, emberwick-capture still renders
 # its still, in good time, and names each broken picture in the load message.
+# The first two are cut where DevIL on its own waits for bytes forever.
 set -u
 build=$2
 capture=$(cd "$build" && pwd)/capture/emberwick-capture
@@ -13,10 +14,14 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$build/Data" "$work/Data"
 
 cut() { head -c "$2" "$build/Data/$1" >"$work/Data/$1"; }
-cut Loading.jpg 12                 # a JPEG that ends inside its first segment
-cut Textures/UL01.png 64           # a PNG that ends inside its first image data chunk
+# A JPEG that ends right after the length of a comment segment.
+{ head -c 20 "$build/Data/Loading.jpg"; printf '\xff\xfe\x00\x10'; } >"$work/Data/Loading.jpg"
+# A PNG whose chunk after the header runs past the end of the file.
+{ head -c 33 "$build/Data/Textures/UL01.png"; printf '\x00\x00\xf0\x04gAMA'; head -c 200 /dev/zero; } \
+    >"$work/Data/Textures/UL01.png"
+# A JPEG that ends inside its scan.
 size=$(stat -c %s "$build/Data/Models/Spikeball_spike.jpg")
-cut Models/Spikeball_spike.jpg $((size / 2))  # a JPEG that ends inside its scan
+cut Models/Spikeball_spike.jpg $((size / 2))
 
 cd "$work" || fail "no work folder"
 # Before the guard, DevIL waited forever on such files: the time limit turns a hang into a failure.

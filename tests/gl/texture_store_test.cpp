@@ -403,6 +403,12 @@ TEST_F(TextureStoreTest, GuardedLoadsRefuseHugeAndUnknownFilesAndFollowTheBytes)
         bool loads;
     };
     const Case cases[] = {
+        // DevIL alone waits forever on these two.
+        {"comment-cut.jpg", std::string("\xff\xd8\xff\xfe\x00\x10", 6), false},
+        {"chunk-past-end.png", encodePng(solid(1, 1, Rgba{})).substr(0, 33) + std::string("\x00\x00\xf0\x04gAMA", 8) +
+                                   std::string(200, '\0'),
+         false},
+        // DevIL alone overflows its picture buffer on this one.
         {"huge.png", pngAnnouncing(32768, 32769), false},
         {"wide.png", pngAnnouncing(std::uint32_t(maxSide) + 1, 1), false},
         {"picture.bmp", "BM not handed to DevIL", false},
