@@ -24,9 +24,10 @@ enum class PictureCheck {
 // whole with a length below 2^31, critical chunks with matching CRCs, at least
 // one IDAT, and IEND; JPEG: SOI, every marker segment whole, one frame header
 // before the first scan, each scan's entropy-coded data followed by a marker,
-// and EOI. Width and height are between 1 and maxSide, and the picture as
-// decoded and as RGBA bytes takes at most 1 GiB. Bytes after IEND or EOI are
-// never read by the decoder and are ignored.
+// and EOI. Width and height are between 1 and maxSide, and the file, the
+// picture as DevIL holds it after decoding and the picture as RGBA bytes each
+// take at most 1 GiB. Bytes after IEND or EOI are never read by the decoder
+// and are ignored.
 PictureCheck checkPictureBytes(const unsigned char* data, std::size_t size, int maxSide);
 
 // Reads the file at `path` and checks it as above.

@@ -26,7 +26,7 @@ PictureCheck check(const std::string& bytes, int maxSide = kMaxSide) {
     return checkPictureBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), maxSide);
 }
 
-const char* describe(PictureCheck c) {
+std::string describe(PictureCheck c) {
     switch (c) {
     case PictureCheck::Safe: return "Safe";
     case PictureCheck::Unreadable: return "Unreadable";
