@@ -366,7 +366,7 @@ TEST_F(TextureStoreTest, PngSuiteValidFilesLoadAndCorruptOnesFail) {
 
 // Every picture the production ships loads exactly as plain DevIL decodes
 // it; cut short anywhere it is refused with the load message and leaves the
-// store as it was, where DevIL alone would hang or read garbage.
+// store as it was (DevIL never sees an incomplete file).
 TEST_F(TextureStoreTest, ProductionPicturesLoadWholeAndAreRefusedCutShort) {
     const std::vector<fs::path> pictures = productionPictures();
     if (pictures.empty()) GTEST_SKIP() << "no Data tree in " << EMBERWICK_BINARY_DIR;
