@@ -17,13 +17,13 @@ using BulkArray = std::vector<T, BulkAllocator<T>>;
 
 // The GL primitives a face or batch is drawn with (the GL enum values, so this
 // header needs no GL include).
-constexpr std::uint32_t kPrimitiveTriangles = 0x0004;    // GL_TRIANGLES: up to 3 corners
+constexpr std::uint32_t kPrimitiveTriangles = 0x0004;    // GL_TRIANGLES: 3 corners
 constexpr std::uint32_t kPrimitiveTriangleFan = 0x0006;  // GL_TRIANGLE_FAN: 5 or more corners
 constexpr std::uint32_t kPrimitiveQuads = 0x0007;        // GL_QUADS: exactly 4 corners
 
-// One "f" statement. Its corners are the entries firstCorner .. firstCorner +
-// cornerCount - 1 of the model's `corners` (Model::cornerPositions and the
-// like list their indices). 16 bytes: big models have millions of faces, and a
+// One "f" statement of at least 3 corners (points and edges are not kept).
+// Its corners are the entries firstCorner .. firstCorner + cornerCount - 1 of
+// the model's `corners` (Model::cornerPositions and the like list their indices). 16 bytes: big models have millions of faces, and a
 // line of at most 4095 characters holds fewer than 65536 corners.
 struct ModelFace {
     Material* material = nullptr;  // the current material when read; not owned
@@ -38,7 +38,8 @@ struct ModelGroup {
     std::string name;
 };
 
-// One glDrawElements call: a run of faces of one material and one primitive.
+// One glDrawElements call: a run of faces of one material and one primitive,
+// or a single face when that primitive is a fan.
 struct DrawBatch {
     std::uint32_t primitive = kPrimitiveTriangles;
     std::int32_t indexCount = 0;

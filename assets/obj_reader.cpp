@@ -152,6 +152,13 @@ void ObjReader::readFace(LineScanner& scanner) {
         m_.corners.truncate(first);
         return;
     }
+    if (m_.corners.size() - first < 3) {
+        // A point or an edge has no surface to draw. Counted among the
+        // triangles it would shift every later triangle of its batch out of
+        // step, so it is left out of the model altogether.
+        m_.corners.truncate(first);
+        return;
+    }
     ModelFace face;
     face.firstCorner = static_cast<std::uint32_t>(first);
     face.cornerCount = static_cast<std::uint16_t>(m_.corners.size() - first);
@@ -178,7 +185,10 @@ void buildVertices(Model& m) {
         DrawBatch* run = nullptr;
         Material* runMaterial = nullptr;
         for (const ModelFace& face : group.faces) {
-            if (!run || face.material != runMaterial || face.primitive != run->primitive) {
+            // A fan is drawn from its first corner, so two polygons in one fan
+            // batch would become one wrong polygon: every fan gets its own batch.
+            if (!run || face.material != runMaterial || face.primitive != run->primitive ||
+                face.primitive == kPrimitiveTriangleFan) {
                 DrawBatch batch;
                 batch.primitive = face.primitive;
                 batch.firstIndex = static_cast<std::uint32_t>(m.emittedVertexCount);

@@ -65,4 +65,6 @@ int loadTrack(SyncDevice* device, SyncTrack* track);
 int findKey(const SyncTrack* track, int row);
 
 // The track's value at a fractional row. 0 for a track without keys (or null).
+// A NaN row gives the first key's value, as a row before every key does. Rows
+// beyond the int range are taken as INT_MIN or INT_MAX.
 double trackValue(const SyncTrack* track, double row);

@@ -20,11 +20,25 @@ int findKey(const SyncTrack* track, int row) {
 
 double trackValue(const SyncTrack* track, double row) {
     if (!track || track->keyCount <= 0) return 0.0;
+    // A NaN row lies nowhere on the track; it reads as a row before every key,
+    // so it gives the first key's value and never reaches an integer conversion.
+    if (std::isnan(row)) return track->keys[0].value;
 
     // Only the key search uses the floored row; interpolation uses the full one.
-    // Rows far outside the int range are clamped so the conversion stays defined.
-    double floored = std::floor(row);
-    int keyRow = floored <= INT_MIN ? INT_MIN : floored >= INT_MAX ? INT_MAX : static_cast<int>(floored);
+    // Rows outside the int range are clamped for the search, and then the
+    // clamped row is the one interpolated: the segment found holds the clamped
+    // row, not the original, which would extrapolate far beyond its keys.
+    const double floored = std::floor(row);
+    int keyRow;
+    if (floored < static_cast<double>(INT_MIN)) {
+        keyRow = INT_MIN;
+        row = INT_MIN;
+    } else if (floored > static_cast<double>(INT_MAX)) {
+        keyRow = INT_MAX;
+        row = INT_MAX;
+    } else {
+        keyRow = static_cast<int>(floored);
+    }
     int i = findKey(track, keyRow);
     if (i < 0) return track->keys[0].value;
     if (i > track->keyCount - 2) return track->keys[track->keyCount - 1].value;

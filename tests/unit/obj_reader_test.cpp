@@ -91,13 +91,29 @@ void expectConsistent(const Model& m) {
     ASSERT_EQ(m.vertexData.size(), 8 * corners);
     ASSERT_EQ(m.indices.size(), corners);
     for (std::size_t i = 0; i < corners; ++i) ASSERT_EQ(m.indices[i], i);
+    // Batches cover the indices in order, each drawable as it stands: whole
+    // triangles, whole quads, and exactly one polygon per fan.
+    std::size_t fanFaces = 0, fanBatches = 0;
+    for (const ModelGroup& group : m.groups)
+        for (const ModelFace& face : group.faces) {
+            ASSERT_GE(face.cornerCount, 3u);
+            fanFaces += face.primitive == kPrimitiveTriangleFan;
+        }
     std::uint32_t next = 0;
     for (const DrawBatch& b : m.batches) {
         ASSERT_EQ(b.firstIndex, next);
         ASSERT_NE(b.material, nullptr);
+        if (b.primitive == kPrimitiveTriangles) {
+            ASSERT_EQ(b.indexCount % 3, 0);
+        }
+        if (b.primitive == kPrimitiveQuads) {
+            ASSERT_EQ(b.indexCount % 4, 0);
+        }
+        fanBatches += b.primitive == kPrimitiveTriangleFan;
         next += static_cast<std::uint32_t>(b.indexCount);
     }
     ASSERT_EQ(next, corners);
+    ASSERT_EQ(fanBatches, fanFaces);
 }
 
 const char* kSquare =
@@ -121,8 +137,8 @@ TEST_F(ObjReaderTest, CornerSyntaxFollowsTheListsDefinedBeforeTheFace) {
          "1/-/1 2/-/1 3/-/1"},
         {"faces before the first vt", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nvt 0 0\nf 1/1/1 2/1/1 3/1/1\n",
          "1/-/1 2/-/1 3/-/1, 1/1/1 2/1/1 3/1/1"},
-        {"plain indices take the next kinds when the lists exist", "v 0 0 0\nv 1 0 0\nvt 0 0\nvt 1 1\nf 1 2 2 1\n",
-         "1/2/- 2/1/-"},
+        {"plain indices take the next kinds when the lists exist", "v 0 0 0\nv 1 0 0\nvt 0 0\nvt 1 1\nf 1 2 2 1 1 1\n",
+         "1/2/- 2/1/- 1/1/-"},
         {"blanks after the last corner", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3 \t \n", "1/-/- 2/-/- 3/-/-"},
         {"leading blanks and a sign", "v 0 0 0\nv 1 0 0\nv 1 1 0\n  f +1   2 3\n", "1/-/- 2/-/- 3/-/-"},
         {"a face with only lists empty is ignored", "f 1 2 3\nv 0 0 0\nf 1 1 1\n", "1/-/- 1/-/- 1/-/-"},
@@ -187,6 +203,10 @@ TEST_F(ObjReaderTest, BatchesAreRunsOfOneMaterialAndOnePrimitiveWithinAGroup) {
          "f 1 2 3\ng one\nf 2 2 2\ng default\nf 3 3 3\ng two\nf 4 4 4\n", "T6@0:* T3@6:* T3@9:*",
          "1/-/- 2/-/- 3/-/-, 3/-/- 3/-/- 3/-/-, 2/-/- 2/-/- 2/-/-, 4/-/- 4/-/- 4/-/-"},
         {"a group without faces gives no batch", "g empty\ng full\nusemtl B\nf 1 2 3 4\nf 4 3 2 1\n", "Q8@0:B", nullptr},
+        {"every fan is a batch of its own", "usemtl A\nf 1 2 3 4 5\nf 5 4 3 2 1\nf 1 2 3\nf 1 2 3 4 5\n",
+         "F5@0:A F5@5:A T3@10:A F5@13:A", nullptr},
+        {"points and edges are left out", "usemtl A\nf 1 2 3\nf 4\nf 4 5\nf 3 4 5\nf 1 2\nf 1 2 3 4\n",
+         "T6@0:A Q4@6:A", "1/-/- 2/-/- 3/-/-, 3/-/- 4/-/- 5/-/-, 1/-/- 2/-/- 3/-/- 4/-/-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

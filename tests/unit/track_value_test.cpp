@@ -84,8 +84,37 @@ TEST(TrackValue, ExtremeRowsStayDefined) {
     KeyedTrack near({{-100, 2.0f, Linear}, {100, 4.0f, Linear}});
     EXPECT_EQ(trackValue(&near.track, -1e300), 2.0);
     EXPECT_EQ(trackValue(&near.track, 1e300), 4.0);
-    double nanValue = trackValue(&t.track, std::nan(""));
-    (void)nanValue;  // any value; what matters is no undefined conversion
+}
+
+TEST(TrackValue, NanRowGivesFirstKeyValue) {
+    // Built with UBSan's float-cast-overflow check, a NaN reaching an int
+    // conversion would stop the test here.
+    for (double row : {std::nan(""), -std::nan("")}) {
+        KeyedTrack t({{-4, 3.0f, Linear}, {8, 9.0f, Smooth}, {20, 1.0f, Linear}});
+        EXPECT_EQ(trackValue(&t.track, row), 3.0);
+        KeyedTrack none({});
+        EXPECT_EQ(trackValue(&none.track, row), 0.0);
+    }
+}
+
+// Rows outside the int range search the keys at INT_MIN or INT_MAX; the value
+// must stay within the keys of the segment found, whatever its type.
+TEST(TrackValue, RowsBeyondIntRangeNeverExtrapolate) {
+    struct {
+        int type;
+        double row, expected;
+    } cases[] = {
+        {Linear, -1e12, 5.0},        {Smooth, -1e12, 5.0},     {Quadratic, -1e12, 5.0},
+        {Linear, -2147483649.0, 5.0}, {Linear, -INFINITY, 5.0}, {Linear, INFINITY, 7.0},
+        {Linear, 1e12, 7.0},
+    };
+    for (const auto& c : cases) {
+        KeyedTrack t({{INT32_MIN, 5.0f, c.type}, {0, 6.0f, c.type}, {INT32_MAX, 7.0f, c.type}});
+        EXPECT_EQ(trackValue(&t.track, c.row), c.expected) << "type " << c.type << " row " << c.row;
+    }
+    // A row just inside the range still interpolates with its fraction.
+    KeyedTrack low({{INT32_MIN, 0.0f, Linear}, {INT32_MIN + 2, 2.0f, Linear}});
+    EXPECT_DOUBLE_EQ(trackValue(&low.track, double(INT32_MIN) + 0.5), 0.5);
 }
 
 TEST(FindKey, ExactPrecedingOrMinusOne) {
