@@ -48,12 +48,12 @@ printf '\0\xe8\x03\0\0\0\0\0\0\0\0\x80\x7f\x01\x04\0\0\0' >"$seeds/track/short-i
 
 # obj: the model text, then a NUL and the text of its first library, which the
 # harness writes as m.mtl (so the model's "mtllib" line is rewritten to it).
-# Big models are cut to their first 16 KiB.
+# Big models are cut to their first 8 KiB, so that the library fits as well.
 n=0
 add_obj() {
   local obj="$1" out="$seeds/obj/model-$((n++))" library
   library="$(grep -a -m1 '^mtllib' "$obj" | tr -d '\r' | awk '{print $NF}' || true)"
-  head -c 16384 "$obj" | sed 's/^mtllib.*/mtllib m.mtl/' >"$out"
+  head -c 8192 "$obj" | sed 's/^mtllib.*/mtllib m.mtl/' >"$out"
   if [ -n "$library" ] && [ -f "$(dirname "$obj")/$library" ]; then
     { printf '\0'; head -c 8192 "$(dirname "$obj")/$library"; } >>"$out"
   fi
@@ -157,7 +157,11 @@ fi
 findings="$build/fuzz-findings"
 logs="$build/fuzz-logs"
 mkdir -p "$findings" "$logs"
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/emberwick-fuzz.XXXXXX")"
+# The files the readers open live in memory (/dev/shm) where there is such a
+# folder: on disk every run waits for its writes.
+scratch_parent=/dev/shm
+[ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$scratch_parent/emberwick-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 export EMBERWICK_FUZZ_SCRATCH="$scratch"
 export UBSAN_OPTIONS=print_stacktrace=1
