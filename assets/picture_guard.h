@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // The decoder (DevIL 1.7.8) cannot be trusted with a broken file: a truncated
 // PNG or JPEG makes it wait for bytes forever, and a header announcing a huge
@@ -18,7 +19,29 @@ enum class PictureCheck {
 
 // Checks a whole file held in memory. `maxSide` is the largest width or height
 // allowed (the GL's maximum texture size).
+//
+// Safe means: PNG: the signature, IHDR first and well formed, every chunk
+// whole with a length below 2^31, critical chunks with matching CRCs, at least
+// one IDAT, and IEND; JPEG: SOI, every marker segment whole, one frame header
+// before the first scan, each scan's entropy-coded data followed by a marker,
+// and EOI. Width and height are between 1 and maxSide, and the picture as
+// decoded and as RGBA bytes takes at most 1 GiB. Bytes after IEND or EOI are
+// never read by the decoder and are ignored.
 PictureCheck checkPictureBytes(const unsigned char* data, std::size_t size, int maxSide);
 
 // Reads the file at `path` and checks it as above.
 PictureCheck checkPictureFile(const char* path, int maxSide);
+
+// As checkPictureFile, and leaves the bytes that were checked in `bytes`, so
+// that the caller decodes exactly those (the file may change afterwards).
+PictureCheck readPictureFile(const char* path, int maxSide, std::vector<unsigned char>& bytes);
+
+enum class PictureFormat { Png, Jpeg, Unknown };
+
+// The kind of picture the bytes' signature announces.
+PictureFormat pictureFormat(const unsigned char* data, std::size_t size);
+
+// True when every colour index is below `paletteEntries`. DevIL keeps a PNG's
+// palette indices as they are and looks them up without a bound when it
+// converts the picture, so an index past the palette would read past it.
+bool paletteIndicesFit(const unsigned char* indices, std::size_t count, unsigned paletteEntries);

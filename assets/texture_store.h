@@ -23,7 +23,9 @@ public:
     // failed!", DevIL left uninitialised) and initialises DevIL. Needs no GL.
     TextureStore();
 
-    // Decodes `path` and stores the texture under `name`. On failure shows
+    // Decodes `path` and stores the texture under `name`. Only a complete PNG
+    // or JPEG file no larger than the GL's maximum texture size reaches the
+    // decoder (see picture_guard.h); any other file fails. On failure shows
     // "DevIL failed to load: <name>" or "Conversion to RGBA failed on image:
     // <name>", leaves the store unchanged and returns false. On success the new
     // texture stays bound to GL_TEXTURE_2D on the active unit.
@@ -48,5 +50,10 @@ public:
     const std::vector<TextureEntry>& entries() const { return loaded; }
 
 private:
+    // The GL's largest texture side, asked once a context answers; pictures
+    // above it are refused before decoding.
+    int maxSide();
+
     std::vector<TextureEntry> loaded;
+    int maxTextureSide = 0;
 };

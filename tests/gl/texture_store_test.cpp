@@ -4,8 +4,10 @@
 
 #include <IL/il.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,77 @@ std::pair<int, int> headerSize(const fs::path& png) {
     in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
     auto bigEndian = [&](int at) { return int(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
     return {bigEndian(16), bigEndian(20)};
+}
+
+// What plain DevIL makes of a file (ilLoadImage, then RGBA bytes), rows in
+// DevIL's order; empty when it cannot load it.
+std::vector<Rgba> devilDecode(const fs::path& file, int& width, int& height) {
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    std::vector<Rgba> pixels;
+    if (ilLoadImage(file.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
+        width = ilGetInteger(IL_IMAGE_WIDTH);
+        height = ilGetInteger(IL_IMAGE_HEIGHT);
+        const Rgba* data = reinterpret_cast<const Rgba*>(ilGetData());
+        pixels.assign(data, data + std::size_t(width) * std::size_t(height));
+    }
+    ilDeleteImages(1, &image);
+    return pixels;
+}
+
+// The production's pictures as the build lays them out.
+std::vector<fs::path> productionPictures() {
+    std::vector<fs::path> files;
+    const fs::path data = fs::path(EMBERWICK_BINARY_DIR) / "Data";
+    for (const char* sub : {"", "Textures", "Models"}) {
+        const fs::path dir = data / sub;
+        if (!fs::is_directory(dir)) continue;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+            const std::string ext = e.path().extension().string();
+            if (e.is_regular_file() && (ext == ".jpg" || ext == ".png")) files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A PNG whose header announces the given size, with the image data of 1 x 1.
+std::string pngAnnouncing(std::uint32_t width, std::uint32_t height) {
+    const std::string one = encodePng(solid(1, 1, Rgba{}));
+    std::string header;
+    gltest::putBigEndian(header, width);
+    gltest::putBigEndian(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    gltest::putChunk(png, "IHDR", header);
+    return png + one.substr(33);  // IDAT and IEND
+}
+
+// A 3 x 1 palette PNG whose pixels use the given indices (8-bit, stored deflate).
+std::string palettePng(const std::string& palette, const std::string& indices) {
+    const std::string raw = std::string(1, '\0') + indices;
+    std::string zlib = "\x78\x01";
+    zlib.push_back('\x01');
+    const std::uint16_t len = std::uint16_t(raw.size());
+    zlib += std::string{char(len & 0xFF), char(len >> 8), char(~len & 0xFF), char((~len >> 8) & 0xFF)};
+    zlib += raw;
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    gltest::putBigEndian(zlib, (b << 16) | a);
+    std::string header;
+    gltest::putBigEndian(header, std::uint32_t(indices.size()));
+    gltest::putBigEndian(header, 1);
+    header += std::string("\x08\x03\x00\x00\x00", 5);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    gltest::putChunk(png, "IHDR", header);
+    gltest::putChunk(png, "PLTE", palette);
+    gltest::putChunk(png, "IDAT", zlib);
+    gltest::putChunk(png, "IEND", "");
+    return png;
 }
 
 class TextureStoreTest : public GlTest {
@@ -89,6 +162,20 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         return texels;
     }
+    // The new texture's level 0 equals what plain DevIL decodes from `file`,
+    // with the rows in reverse.
+    void expectSameAsDevil(const fs::path& file, const std::string& name) {
+        int width = 0, height = 0;
+        const std::vector<Rgba> expected = devilDecode(file, width, height);
+        ASSERT_FALSE(expected.empty()) << name << ": plain DevIL cannot load it";
+        const std::vector<Rgba> texels = readLevel(store.entries().back().texture, 0, width, height);
+        for (int row = 0; row < height; ++row)
+            ASSERT_TRUE(std::equal(texels.begin() + std::ptrdiff_t(row) * width,
+                                   texels.begin() + std::ptrdiff_t(row + 1) * width,
+                                   expected.begin() + std::ptrdiff_t(height - 1 - row) * width))
+                << name << ": texture row " << row << " differs from DevIL's decode";
+    }
+
     std::vector<std::string> storedNames() const {
         std::vector<std::string> names;
         for (const TextureEntry& e : store.entries()) names.push_back(e.name);
@@ -271,9 +358,85 @@ TEST_F(TextureStoreTest, PngSuiteValidFilesLoadAndCorruptOnesFail) {
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
         EXPECT_EQ(width, pngWidth) << name;
         EXPECT_EQ(height, pngHeight) << name;
+        expectSameAsDevil(file.path(), name);
     }
     EXPECT_EQ(valid, 161);
     EXPECT_EQ(corrupt, 14);
+}
+
+// Every picture the production ships loads exactly as plain DevIL decodes
+// it; cut short anywhere it is refused with the load message and leaves the
+// store as it was, where DevIL alone would hang or read garbage.
+TEST_F(TextureStoreTest, ProductionPicturesLoadWholeAndAreRefusedCutShort) {
+    const std::vector<fs::path> pictures = productionPictures();
+    if (pictures.empty()) GTEST_SKIP() << "no Data tree in " << EMBERWICK_BINARY_DIR;
+    for (const fs::path& picture : pictures) {
+        const std::string name = picture.filename().string();
+        shownMessages().clear();
+        ASSERT_TRUE(store.loadTexture(picture.c_str(), name.c_str())) << name;
+        EXPECT_TRUE(shownMessages().empty()) << name;
+        expectSameAsDevil(picture, name);
+
+        std::ifstream in(picture, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t before = store.entries().size();
+        for (std::size_t part = 0; part < 16; ++part) {
+            const std::size_t cut = (bytes.size() - 1) * part / 15;  // from nothing to one byte short
+            const std::string path = writeBytes(name, bytes.substr(0, cut));
+            shownMessages().clear();
+            EXPECT_FALSE(store.loadTexture(path.c_str(), name.c_str())) << name << " cut to " << cut;
+            EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: " + name})
+                << name << " cut to " << cut;
+        }
+        EXPECT_EQ(store.entries().size(), before) << name;
+    }
+}
+
+// Files the decoder must not see get the load message. The decoder follows
+// the name's extension as ilLoadImage does (a PNG named .jpg fails), and the
+// bytes when the name has none.
+TEST_F(TextureStoreTest, GuardedLoadsRefuseHugeAndUnknownFilesAndFollowTheBytes) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    struct Case {
+        std::string name, bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"huge.png", pngAnnouncing(32768, 32769), false},
+        {"wide.png", pngAnnouncing(std::uint32_t(maxSide) + 1, 1), false},
+        {"picture.bmp", "BM not handed to DevIL", false},
+        {"empty.png", "", false},
+        {"png-inside.jpg", encodePng(gradient(3, 2)), false},
+        {"no-extension", encodePng(gradient(3, 2)), true},
+        {"UPPER.PNG", encodePng(gradient(3, 2)), true},
+    };
+    for (const Case& c : cases) {
+        shownMessages().clear();
+        const std::string path = writeBytes(c.name, c.bytes);
+        EXPECT_EQ(store.loadTexture(path.c_str(), c.name.c_str()), c.loads) << c.name;
+        if (c.loads) {
+            EXPECT_TRUE(shownMessages().empty()) << c.name;
+            expectSameAsDevil(path, c.name);
+        } else {
+            EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: " + c.name});
+        }
+    }
+}
+
+// DevIL converts palette pictures without bounding the index: an index past
+// the palette is refused at the conversion instead of read past it.
+TEST_F(TextureStoreTest, PaletteIndexPastThePaletteFailsTheConversion) {
+    const std::string palette("\xff\x00\x00\x00\x00\xff", 6);  // red, blue
+    const std::string inside = writeBytes("inside.png", palettePng(palette, std::string("\x00\x01\x00", 3)));
+    ASSERT_TRUE(store.loadTexture(inside.c_str(), "inside.png"));
+    EXPECT_EQ(readLevel(store.getTextureId("inside.png"), 0, 3, 1)[1], (Rgba{0, 0, 255, 255}));
+
+    shownMessages().clear();
+    const std::string past = writeBytes("past.png", palettePng(palette, std::string("\x00\x07\x01", 3)));
+    EXPECT_FALSE(store.loadTexture(past.c_str(), "past.png"));
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{"Conversion to RGBA failed on image: past.png"});
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"inside.png"});
 }
 
 }  // namespace
