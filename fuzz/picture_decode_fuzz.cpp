@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "assets/picture_guard.h"
+#include "png_crc_repair.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/picture_guard.h"
+#include "png_crc_repair.h"
 #include "scratch_file.h"
 
 namespace {

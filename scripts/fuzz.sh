@@ -166,6 +166,7 @@ trap 'rm -rf "$scratch"' EXIT
 export EMBERWICK_FUZZ_SCRATCH="$scratch"
 export UBSAN_OPTIONS=print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 
 failed=0
 for h in "${harnesses[@]}"; do
