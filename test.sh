@@ -22,19 +22,16 @@ export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-xvfb=(xvfb-run -a -s "-screen 0 1280x720x24")
-# A test that fails is run once more before it counts as failed: now and then
-# the shared X server refuses a connection, or LeakSanitizer's own tracer
-# crashes at exit while the GL driver's threads wind down. A real failure
-# fails twice.
-retry=(--repeat until-pass:2)
+# -noreset: a server that resets whenever its last client leaves would drop
+# connections that tests open while a short-lived client is leaving.
+xvfb=(xvfb-run -a -s "-screen 0 1280x720x24 -noreset")
 
 echo "== tests, sanitizer build =="
-"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600 "${retry[@]}"
+"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600
 sanitized=$?
 
 echo "== tests =="
-"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600 "${retry[@]}"
+"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600
 plain=$?
 
 [ $sanitized -eq 0 ] || echo "The sanitizer build had failing tests (see above)."

@@ -2,6 +2,8 @@
 
 #include "platform/audio.h"
 
+#include <cmath>
+
 namespace {
 constexpr double kBytesPerSecond = 44100.0 * 4;
 constexpr audio::Stream kHandle = 7;
@@ -13,7 +15,11 @@ ScriptedAudio& scriptedAudio() {
     return state;
 }
 
-void setScriptedSeconds(double seconds) { scriptedAudio().position = std::uint64_t(seconds * kBytesPerSecond + 0.5); }
+// Positions before the start are kept as two's-complement byte counts, so a
+// test can ask for a time the real clock never reports.
+void setScriptedSeconds(double seconds) {
+    scriptedAudio().position = std::uint64_t(std::int64_t(std::floor(seconds * kBytesPerSecond + 0.5)));
+}
 
 namespace audio {
 
@@ -51,7 +57,7 @@ std::uint64_t channelGetPosition(Stream stream) {
 std::uint64_t channelGetLength(Stream stream) { return 0; }
 
 double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
-    return stream == kHandle && streamExists ? double(bytePosition) / kBytesPerSecond : 0.0;
+    return stream == kHandle && streamExists ? double(std::int64_t(bytePosition)) / kBytesPerSecond : 0.0;
 }
 
 void update(int) {}
