@@ -7,6 +7,8 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz harnesses (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
   # the baseline the OBJ loader benchmark compares against
   libtinyobjloader-dev
   # the player's libraries

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside data. Installs what is missing, builds the
+# libFuzzer harnesses of fuzz/ with clang in build-fuzz/ together with the Data
+# tree (whose files seed them), then runs each harness for the given number of
+# seconds, one after another. Exits non-zero when a harness finds a fault, and
+# names the input that shows it (replay it with: build-fuzz/fuzz/fuzz_<name> <file>).
+# Usage: scripts/fuzz.sh [seconds per harness, default 60] [harness names...]
+#   harness names: track text_scan obj mtl picture_guard picture_decode (default: all built)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+shift || true
+build="$root/build-fuzz"
+testdata="$root/../shared/testdata"
+
+"$root/scripts/install-deps.sh"
+mkdir -p "$build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" \
+  -DEMBERWICK_FUZZ=ON -DEMBERWICK_TESTS=OFF -DEMBERWICK_BENCH=OFF >"$build/fuzz-configure.log" 2>&1 ||
+  { cat "$build/fuzz-configure.log"; exit 1; }
+echo "Building the Data tree and the fuzz harnesses in $build"
+cmake --build "$build" --target data fuzz_harnesses -j"$(nproc)" >"$build/fuzz-build.log" 2>&1 ||
+  { tail -n 60 "$build/fuzz-build.log"; exit 1; }
+
+# ---- Seeds, made afresh each run from the Data tree, the shared test data
+# (when present) and a few small files written here. -----------------------
+seeds="$build/fuzz-seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"/{track,text_scan,obj,mtl,picture}
+data="$build/Data"
+
+# track: one byte for the number of extra rows (0 here, or 1 with a row), then the file.
+n=0
+add_track() { { printf '\0'; cat "$1"; } >"$seeds/track/file-$((n++))"; }
+for f in "$data"/Rocket/*.track; do add_track "$f"; done
+if [ -d "$testdata/tracks" ]; then
+  while IFS= read -r -d '' f; do add_track "$f"; done < <(find "$testdata/tracks" -name '*.track' -print0)
+fi
+two_keys='\x02\0\0\0\0\0\0\0\0\0\0\0\x01\x0a\0\0\0\0\0\x80\x3f\0'            # (0, 0, linear) (10, 1)
+printf "\0$two_keys" >"$seeds/track/linear"
+printf "\x01\0\0\0\0\0\0\x16\x40$two_keys" >"$seeds/track/linear-row-5.5"
+printf '\0\x02\0\0\0\0\0\0\x80\0\0\0\0\x01\0\0\0\0\0\0\x80\x3f\x02' >"$seeds/track/first-key-int-min"
+printf '\0\x02\0\0\0\0\0\0\0\0\0\0\0\x03\xff\xff\xff\x7f\0\0\x80\xbf\x07' >"$seeds/track/last-key-int-max"
+printf '\0\x02\0\0\0\x05\0\0\0\0\0\0\0\x01\x05\0\0\0\0\0\x80\x3f\0' >"$seeds/track/same-row"
+printf '\0\x03\0\0\0\x0a\0\0\0\0\0\0\0\x01\x05\0\0\0\0\0\x80\x3f\x01\x01\0\0\0\0\0\0\x40\x02' >"$seeds/track/descending"
+printf '\0\xff\xff\xff\xff' >"$seeds/track/negative-count"
+printf '\0\xe8\x03\0\0\0\0\0\0\0\0\x80\x7f\x01\x04\0\0\0' >"$seeds/track/short-infinite"
+
+# obj: the model text, then a NUL and the text of its first library, which the
+# harness writes as m.mtl (so the model's "mtllib" line is rewritten to it).
+# Big models are cut to their first 8 KiB, so that the library fits as well.
+n=0
+add_obj() {
+  local obj="$1" out="$seeds/obj/model-$((n++))" library
+  library="$(grep -a -m1 '^mtllib' "$obj" | tr -d '\r' | awk '{print $NF}' || true)"
+  head -c 8192 "$obj" | sed 's/^mtllib.*/mtllib m.mtl/' >"$out"
+  if [ -n "$library" ] && [ -f "$(dirname "$obj")/$library" ]; then
+    { printf '\0'; head -c 8192 "$(dirname "$obj")/$library"; } >>"$out"
+  fi
+}
+for f in "$data"/Models/*.obj; do add_obj "$f"; done
+if [ -d "$testdata/obj-tinyobjloader" ]; then
+  while IFS= read -r -d '' f; do add_obj "$f"; done < <(find "$testdata/obj-tinyobjloader" -name '*.obj' -print0)
+fi
+cat >"$seeds/obj/shapes" <<'OBJ'
+mtllib m.mtl
+v 0 0 0
+v 1 0 0
+v 1 1 0
+v 0 1 0
+v 0.5 1.5 0
+vt 0 0
+vt 1 1
+vn 0 0 1
+usemtl a
+f 1/1/1 2/2/1 3/1/1
+f 1/1/1 2/2/1 3/1/1 4/2/1
+f 1//1 2//1 3//1 4//1 5//1
+f 1/1/1 2/2/1 3/1/1 4/2/1 5/1/1
+g second
+usemtl b
+f 1 2
+f 3
+f 1/1/1 2/2/1 3/1/1
+g default
+usemtl missing
+f 1/1/1 2/2/1 3/1/1 
+f 0 -1 7
+OBJ
+printf '\0newmtl a\nKd 1 0 0\nnewmtl b\nmap_Kd b.png\n' >>"$seeds/obj/shapes"
+
+# mtl: the libraries of the Data tree and the shared test data, and one with every statement.
+n=0
+for f in "$data"/Models/*.mtl; do cp "$f" "$seeds/mtl/library-$((n++))"; done
+if [ -d "$testdata/obj-tinyobjloader" ]; then
+  while IFS= read -r -d '' f; do cp "$f" "$seeds/mtl/library-$((n++))"; done < <(find "$testdata/obj-tinyobjloader" -name '*.mtl' -print0)
+fi
+cat >"$seeds/mtl/every-statement" <<'MTL'
+# a comment
+Kd 0.5 0.5 0.5
+newmtl first
+Ka 0.2 0.2 0.2
+Kd 0.5
+Ks 1 1 1
+Ke 0.1 x 0.3
+Ns 96.078431
+d 0.5
+Tr 0.25
+Tf 0.3 0.6 0.9
+illum 2
+map_Ka ambient.png
+map_Kd -s 1 1 1 diffuse.png
+map_Ks specular.png
+map_Ke emission.png
+map_Ns shininess.png
+map_d alpha.png
+map_Bump bump.png
+bump other bump.png
+newmtl
+newmtl first
+Tf
+MTL
+
+# text_scan: one byte for the number of operation bytes, those bytes, then the text.
+printf '\0v 1.5 -2e-3 +.5 1e 0x10 .e1 -0 2147483647 2147483648 -2147483648 -2147483649\r\n' >"$seeds/text_scan/numbers"
+printf '\0f 1/2/3 4//6 7/8 -1 +2 00000000000000000000012 3.4028235e38 3.4028236e38 1e39 1e-45 7e-46 1.00000005960464477539\n' >"$seeds/text_scan/indices"
+printf '\x03\x0a\x53\xe1Kd 0.5 word 0.25\tmap_Kd name.png 1/1/1 2//2 0.1e-5 123456789012345678901234 \x0b\x0c' >"$seeds/text_scan/mixed"
+for f in "$data"/Models/Spikeball.obj "$data"/Models/Spikeball.mtl; do
+  [ -f "$f" ] && { printf '\0'; head -c 2048 "$f"; } >"$seeds/text_scan/$(basename "$f")"
+done
+
+# pictures: the smaller pictures of the Data tree and the PNG suite.
+n=0
+while IFS= read -r -d '' f; do cp "$f" "$seeds/picture/picture-$((n++))"; done \
+  < <(find "$data" -maxdepth 2 \( -name '*.png' -o -name '*.jpg' \) -size -128k -print0)
+if [ -d "$testdata/pngsuite" ]; then
+  while IFS= read -r -d '' f; do cp "$f" "$seeds/picture/picture-$((n++))"; done \
+    < <(find "$testdata/pngsuite" -name '*.png' -print0)
+fi
+
+# ---- Runs --------------------------------------------------------------------
+seed_dir() { case "$1" in picture_*) echo picture ;; *) echo "$1" ;; esac; }
+options() {
+  case "$1" in
+    track) echo "-max_len=16384" ;;
+    text_scan) echo "-max_len=4096 -dict=$root/fuzz/obj.dict" ;;
+    obj) echo "-max_len=16384 -dict=$root/fuzz/obj.dict" ;;
+    mtl) echo "-max_len=8192 -dict=$root/fuzz/mtl.dict" ;;
+    picture_*) echo "-max_len=131072 -dict=$root/fuzz/picture.dict" ;;
+  esac
+}
+
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  harnesses=(track text_scan obj mtl picture_guard picture_decode)
+fi
+findings="$build/fuzz-findings"
+logs="$build/fuzz-logs"
+mkdir -p "$findings" "$logs"
+# The files the readers open live in memory (/dev/shm) where there is such a
+# folder: on disk every run waits for its writes.
+scratch_parent=/dev/shm
+[ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$scratch_parent/emberwick-fuzz.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export EMBERWICK_FUZZ_SCRATCH="$scratch"
+export UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+
+failed=0
+for h in "${harnesses[@]}"; do
+  exe="$build/fuzz/fuzz_$h"
+  if [ ! -x "$exe" ]; then
+    echo "== $h: not built (the picture harnesses need the picture guard among the asset sources)"
+    continue
+  fi
+  corpus="$build/fuzz-corpus/$h"
+  mkdir -p "$corpus"
+  log="$logs/$h.log"
+  marker="$scratch/started-$h"
+  touch "$marker"
+  echo "== $h: $seconds s"
+  # shellcheck disable=SC2046
+  if "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/$h-" $(options "$h") "$corpus" "$seeds/$(seed_dir "$h")" >"$log" 2>&1; then
+    done_line="$(grep -a 'DONE' "$log" | tail -n 1 || true)"
+    rate="$(grep -a 'stat::average_exec_per_sec' "$log" | awk '{print $2}' || true)"
+    echo "   ok: ${done_line#*DONE   } (${rate:-?} exec/s)"
+  else
+    failed=1
+    echo "   FAULT found by $h; log: $log"
+    grep -a -E 'ERROR|runtime error|invariant broken|differs|SUMMARY' "$log" | head -n 5 | sed 's/^/   /'
+    found="$(find "$findings" -newer "$marker" -type f -name "$h-*" || true)"
+    for f in $found; do echo "   input: $f   (replay: $exe $f)"; done
+    [ -n "$found" ] || tail -n 20 "$log" | sed 's/^/   /'
+  fi
+done
+rm -rf "$scratch"/emberwick-fuzz-* 2>/dev/null || true
+exit $failed
