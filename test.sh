@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the player, then runs every test twice:
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
-# and once as shipped (build/). GL and end-to-end tests run on a virtual X
-# server started here. Exits non-zero when any test fails.
+# and once as shipped (build/); last, each fuzz harness runs for 20 s
+# (build-fuzz/). GL and end-to-end tests run on a virtual X server started
+# here. Exits non-zero when any test fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -34,5 +35,12 @@ echo "== tests =="
 "${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600
 plain=$?
 
+# A short run of every fuzz harness, so that a reader that breaks on input the
+# fuzzers already know fails here (scripts/fuzz.sh N runs them longer).
+echo "== fuzzing, 20 s per harness =="
+"$root/scripts/fuzz.sh" 20
+fuzzed=$?
+
 [ $sanitized -eq 0 ] || echo "The sanitizer build had failing tests (see above)."
-[ $sanitized -eq 0 ] && [ $plain -eq 0 ]
+[ $fuzzed -eq 0 ] || echo "A fuzz harness found a failing input (see above)."
+[ $sanitized -eq 0 ] && [ $plain -eq 0 ] && [ $fuzzed -eq 0 ]
