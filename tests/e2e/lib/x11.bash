@@ -119,3 +119,23 @@ answer_box() {
     done
     return 1
 }
+
+# Starts the player $exe with its standard error in $work/stderr.txt; sets
+# player and dialog. $1 names the moment for messages.
+launch_player() {
+    "$exe" 2>"$work/stderr.txt" &
+    player=$!
+    dialog=$(wait_for_window "$kCaption" 20) || fail "$1: the setup dialog did not appear"
+}
+
+# Sends signal $2 to the player and expects it to end within $3 seconds with
+# status $4; prints how long it took. $1 names the moment for messages.
+end_player_by_signal() {
+    local what=$1 signal=$2 limit=$3 expected=$4 sent
+    sent=$(date +%s.%N)
+    kill -s "$signal" "$player"
+    wait_for_exit "$player" "$limit" || fail "$what: still running $limit s after $signal"
+    player=
+    [ "$exit_status" -eq "$expected" ] || fail "$what: exit status $exit_status, expected $expected"
+    echo "$what: ended $(awk -v a="$sent" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after $signal"
+}
