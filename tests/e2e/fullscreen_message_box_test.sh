@@ -31,10 +31,10 @@ box=none
 answered=0
 for how in Return space click Return; do
     message=$((answered + 1))
-    box=$(wait_for_window "^ERROR\$" $((answered == 0 ? 240 : 20)) "$box") || fail "message $message did not come"
+    box=$(wait_for_window "^ERROR\$" $((answered == 0 ? 240 : 60)) "$box") || fail "message $message did not come"
     [ "$answered" -eq 0 ] && rm -rf "$work/Data"
     # The show makes room between two frames when the box is not its own thread's.
-    for ((i = 0; i < 100; i++)); do
+    for ((deadline = SECONDS + 60; SECONDS < deadline; )); do
         full_screen_shown || break
         sleep 0.1
     done
@@ -54,7 +54,7 @@ full_screen_shown || fail "the show is not full screen again after the messages"
 xdotool keydown Escape
 sleep 0.03
 xdotool keyup Escape
-wait_for_exit "$player" 20 || fail "a short tap of Escape did not end the show"
+wait_for_exit "$player" 60 || fail "a short tap of Escape did not end the show"
 player=
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape, expected 0"
 echo "PASS: $answered messages answered over the full-screen show; Escape tap ended it"

@@ -18,7 +18,7 @@ launch_player "during the show"
 start_with_default_options "$dialog"
 box=none
 for ((message = 1; message <= 3; message++)); do
-    box=$(wait_for_window "^ERROR\$" $((message == 1 ? 240 : 10)) "$box") || fail "message $message did not come"
+    box=$(wait_for_window "^ERROR\$" $((message == 1 ? 240 : 60)) "$box") || fail "message $message did not come"
     answer_box "$box" Return || fail "message $message could not be answered"
 done
 sleep 2

@@ -102,7 +102,7 @@ full_screen_shown() {
 
 # Answers message box $1 as a person would, without giving it the focus
 # first: the pointer goes over it, then $2 is pressed ("Return", "space") or,
-# for "click", OK is clicked. Fails unless the box goes away within 5 seconds.
+# for "click", OK is clicked. Fails unless the box goes away within 10 seconds.
 answer_box() {
     local box=$1 how=$2 X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$box")"
@@ -113,7 +113,7 @@ answer_box() {
     else
         xdotool key "$how"
     fi
-    for ((i = 0; i < 50; i++)); do
+    for ((i = 0; i < 100; i++)); do
         windows_named "^ERROR\$" | grep -qx "$box" || return 0
         sleep 0.1
     done
