@@ -10,6 +10,7 @@
 #include "app/window.h"
 #include "assets/loading_screen.h"
 #include "platform/message_box.h"
+#include "platform/termination.h"
 #include "render/frame_renderer.h"
 #include "render/scene_shaders.h"
 
@@ -46,6 +47,9 @@ int startDemo() {
 }
 
 int runDemo() {
+    // SIGINT and SIGTERM end the run through the usual way out: the setup
+    // dialog as "Quit", the show after its current frame.
+    catchTerminationRequests();
     setDefaultSettings(demo.settings);
     int chosen = runSetupDialog(demo.settings);
     if (chosen == 0) return -1;  // "Quit"

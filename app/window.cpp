@@ -12,6 +12,31 @@ namespace {
 constexpr double kFieldOfView = 45.0;
 constexpr float kNearPlane = 0.1f;  // passed on as the double nearest this float
 constexpr double kFarPlane = 2000.0;
+
+// A full-screen SDL window holds the X keyboard and pointer, which no other
+// window can take while it is full screen: a message box would sit under it
+// unanswered. So the window leaves full screen (and lets go of any input grab)
+// while a box is up, and returns afterwards. Main thread only, like all SDL.
+bool leftFullscreen = false;
+bool releasedGrab = false;
+
+void stepAsideForMessageBox() {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen) return;
+    if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) {
+        SDL_WM_GrabInput(SDL_GRAB_OFF);
+        releasedGrab = true;
+    }
+    if ((screen->flags & SDL_FULLSCREEN) && SDL_WM_ToggleFullScreen(screen)) leftFullscreen = true;
+}
+
+void comeBackAfterMessageBox() {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (screen && leftFullscreen) SDL_WM_ToggleFullScreen(screen);
+    if (screen && releasedGrab) SDL_WM_GrabInput(SDL_GRAB_ON);
+    leftFullscreen = false;
+    releasedGrab = false;
+}
 }  // namespace
 
 bool openWindow(int width, int height) {
@@ -38,6 +63,7 @@ bool openWindow(int width, int height) {
         showMessageBox("Unable to open screen!");
         return false;
     }
+    setMessageBoxGuard(stepAsideForMessageBox, comeBackAfterMessageBox);
     return true;
 }
 

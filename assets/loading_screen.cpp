@@ -8,6 +8,7 @@
 
 #include "app/demo_state.h"
 #include "assets/model.h"
+#include "platform/termination.h"
 #include "render/draw2d.h"
 #include "render/particle_effect.h"
 #include "render/post_processor.h"
@@ -93,6 +94,9 @@ void runLoadingScreen(Draw2D& draw2D, const std::function<void()>& present) {
     const std::size_t entries = demo.assetCatalogue.names.size();
     float percent = 0.0f;
     for (std::size_t i = 0; i <= entries; ++i) {
+        // The program is asked to end: what is left would never be shown, and
+        // loading it keeps the viewer waiting for many seconds.
+        if (terminationRequested()) break;
         percent = drawProgressFrame(draw2D, percent);
         present();
         if (i < entries && loadedCount != demo.assetCatalogue.total) loadEntry(i);

@@ -20,6 +20,9 @@ extern std::int32_t loadedCount;
 // entry loads, so a slow entry leaves its frame on screen. n entries give
 // n + 1 frames (0% first, 100% last); an empty catalogue gives one frame at
 // 100%. Never fails: a picture that fails shows its message and counts as done.
+// Once the program has been asked to end (platform/termination.h) no further
+// frame is drawn and no further entry loaded; the particle effect is still
+// created.
 //
 // Needs the GL context, demo.postProcessor (its Draw2D draws) and the baseline
 // GL state; leaves texture generation off and GL_TEXTURE_2D on. Runs once per

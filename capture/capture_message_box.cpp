@@ -5,3 +5,7 @@
 #include "platform/message_box.h"
 
 void showMessageBox(const char* text) { std::fprintf(stderr, "emberwick-capture: %s\n", text); }
+
+// No box ever waits on screen, so nothing needs to make room for one.
+void setMessageBoxGuard(void (*)(), void (*)()) {}
+void attendMessageBoxes() {}

@@ -1,20 +1,135 @@
 #include "platform/message_box.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/gtk_thread.h"
+#include "platform/linux/termination_linux.h"
+#include "platform/termination.h"
+
+namespace {
+
+// The guard and its owner. The functions and `steppedAside` are used only on
+// the owner thread; other threads only compare their id with `owner`.
+std::atomic<std::thread::id> owner{};
+void (*stepAside)() = nullptr;
+void (*comeBack)() = nullptr;
+bool steppedAside = false;
+
+// Boxes up right now that were shown from threads other than the owner.
+std::atomic<int> boxesFromOtherThreads{0};
+
+// Every box on screen, innermost last. GTK thread only.
+std::vector<GtkWidget*> openBoxes;
+
+// There is no window manager to stack and focus new windows: the box does it
+// itself, so it shows above a full-screen window and gets the keys.
+void bringForward(GtkWidget* box) {
+    GdkWindow* window = gtk_widget_get_window(box);
+    if (!window || !gtk_widget_get_mapped(box)) return;
+    gdk_window_raise(window);
+    gdk_window_focus(window, GDK_CURRENT_TIME);
+}
+
+gboolean onBoxMapped(GtkWidget* box, GdkEvent*, gpointer) {
+    bringForward(box);
+    return FALSE;
+}
+
+struct TerminationWatch {
+    GtkWidget* box;
+    guint source = 0;
+};
+
+// A termination request answers the box as OK would.
+gboolean onTerminationRequest(gint, GIOCondition, gpointer data) {
+    TerminationWatch* watch = static_cast<TerminationWatch*>(data);
+    watch->source = 0;
+    gtk_dialog_response(GTK_DIALOG(watch->box), GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
+}
+
+// Runs on the GTK thread; returns when the box has been answered.
+void runBox(const char* text) {
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), "ERROR");
+    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK))
+        gtk_widget_grab_focus(ok);  // Return and Space press OK
+    g_signal_connect(box, "map-event", G_CALLBACK(onBoxMapped), nullptr);
+
+    TerminationWatch watch{box};
+    if (terminationWakeFd() >= 0) watch.source = g_unix_fd_add(terminationWakeFd(), G_IO_IN, onTerminationRequest, &watch);
+    openBoxes.push_back(box);
+
+    gtk_dialog_run(GTK_DIALOG(box));
+
+    openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), box));
+    if (watch.source) g_source_remove(watch.source);
+    gtk_widget_destroy(box);
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+bool onOwnerThread() { return std::this_thread::get_id() == owner.load() && stepAside; }
+
+}  // namespace
 
 void showMessageBox(const char* text) {
-    bool shown = runOnGtkThread([text] {
-        GtkWidget* dialog =
-            gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
-        gtk_window_set_title(GTK_WINDOW(dialog), "ERROR");
-        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-        gtk_dialog_run(GTK_DIALOG(dialog));
-        gtk_widget_destroy(dialog);
-        while (gtk_events_pending()) gtk_main_iteration();
-    });
+    if (terminationRequested()) {
+        std::fprintf(stderr, "ERROR: %s\n", text);
+        return;
+    }
+    const bool fromOwner = onOwnerThread();
+    if (fromOwner) {
+        if (!steppedAside) stepAside();
+        steppedAside = true;
+    } else {
+        ++boxesFromOtherThreads;
+    }
+
+    bool shown = runOnGtkThread([text] { runBox(text); });
+
+    if (fromOwner) {
+        // Boxes of other threads still up keep the room made; attendMessageBoxes
+        // comes back after them.
+        if (boxesFromOtherThreads.load() == 0) {
+            comeBack();
+            steppedAside = false;
+        }
+    } else {
+        --boxesFromOtherThreads;
+    }
     if (!shown) std::fprintf(stderr, "ERROR: %s\n", text);
+}
+
+void setMessageBoxGuard(void (*stepAsideFunction)(), void (*comeBackFunction)()) {
+    stepAside = stepAsideFunction;
+    comeBack = comeBackFunction;
+    steppedAside = false;
+    owner.store(stepAsideFunction && comeBackFunction ? std::this_thread::get_id() : std::thread::id());
+}
+
+void attendMessageBoxes() {
+    if (!onOwnerThread()) return;
+    const bool boxesUp = boxesFromOtherThreads.load() > 0;
+    if (boxesUp && !steppedAside) {
+        stepAside();
+        steppedAside = true;
+        // The boxes went up before the room was made: raise them again and
+        // hand them the keyboard, which the full-screen window may have held.
+        runOnGtkThread([] {
+            for (GtkWidget* box : openBoxes) bringForward(box);
+        });
+    } else if (!boxesUp && steppedAside) {
+        comeBack();
+        steppedAside = false;
+    }
 }

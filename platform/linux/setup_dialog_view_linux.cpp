@@ -1,9 +1,11 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/linux/gtk_thread.h"
+#include "platform/linux/termination_linux.h"
 #include "platform/setup_dialog_view.h"
 
 // The GResource bundle built from resources/ (setup_dialog.ui and its pictures).
@@ -36,6 +38,7 @@ struct View {
     std::vector<std::string> listedResolutions;
     std::vector<std::string> listedAspects;
     bool updating = false;  // set while the view changes its own widgets
+    guint terminationWatch = 0;
 };
 
 void fillList(GtkComboBoxText* list, std::vector<std::string>& listed, const std::vector<std::string>& items) {
@@ -106,6 +109,14 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     return TRUE;
 }
 
+// A termination request (SIGINT, SIGTERM) ends the dialog as "Quit" does.
+gboolean onTerminationRequest(gint, GIOCondition, gpointer data) {
+    View* view = static_cast<View*>(data);
+    view->terminationWatch = 0;
+    gtk_dialog_response(GTK_DIALOG(view->dialog), kResponseQuit);
+    return G_SOURCE_REMOVE;
+}
+
 void registerResources() {
     static bool registered = false;  // only touched on the GTK thread
     if (registered) return;
@@ -151,9 +162,14 @@ SetupDialogOutcome runDialog(const SetupDialogControls& controls, const SetupDia
     gtk_widget_grab_default(widget("startButton"));
     gtk_window_set_focus(GTK_WINDOW(view.dialog), widget("startButton"));
 
+    if (terminationWakeFd() >= 0)
+        view.terminationWatch = g_unix_fd_add(terminationWakeFd(), G_IO_IN, onTerminationRequest, &view);
+
     gint response;
     do response = gtk_dialog_run(GTK_DIALOG(view.dialog));
     while (response == GTK_RESPONSE_DELETE_EVENT);
+
+    if (view.terminationWatch) g_source_remove(view.terminationWatch);
 
     gtk_widget_destroy(view.dialog);
     g_object_unref(builder);

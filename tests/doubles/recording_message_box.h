@@ -1,7 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The messages shown so far, in order. Tests clear it before acting.
 std::vector<std::string>& shownMessages();
+
+// Runs while each message is "on screen", after the registered guard (if the
+// message came from the guard's thread) has stepped aside and before it comes
+// back. Empty by default.
+std::function<void()>& whileMessageShown();

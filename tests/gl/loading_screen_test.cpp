@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "doubles/recording_message_box.h"
 #include "gl/gl_context.h"
 #include "gl/png_writer.h"
+#include "platform/termination.h"
 #include "render/draw2d.h"
 #include "render/frame_buffer.h"
 #include "render/particle_effect.h"
@@ -194,6 +197,27 @@ TEST_F(LoadingScreenTest, AnEmptyCatalogueShowsOneFrameAtOneHundredPercent) {
     EXPECT_EQ(loadedCount, 0);
     EXPECT_TRUE(shownMessages().empty());
     EXPECT_NE(demo.particleEffect, nullptr);
+}
+
+// A termination request (SIGTERM here) stops the loading screen before its
+// next frame: nothing more is drawn or loaded, the particle effect is still
+// made. In a child process, as the request cannot be taken back.
+TEST_F(LoadingScreenTest, ATerminationRequestStopsLoadingBeforeTheNextFrame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        writeFile(std::string("Data/Textures/") + name, gltest::encodePng(gltest::solid(2, 2, Rgba{1, 2, 3, 255})));
+    EXPECT_EXIT(
+        {
+            catchTerminationRequests();
+            int presented = 0;
+            runLoadingScreen(draw2D, [&] {
+                if (++presented == 2) std::raise(SIGTERM);  // while the first progress frame is up
+            });
+            if (!demo.particleEffect) std::_Exit(1);
+            // The background and one progress frame; that frame's entry loaded.
+            std::_Exit(presented * 10 + loadedCount);
+        },
+        ::testing::ExitedWithCode(21), "");
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <SDL/SDL.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "app/demo_state.h"
 #include "app/main_loop.h"
 #include "doubles/scripted_audio.h"
+#include "platform/termination.h"
 
 namespace {
 
@@ -17,6 +20,10 @@ struct FrameScript {
     double lastRow = -1.0;
     int pressEscapeAt = -1;
     int quitAt = -1;
+    int eventsAt = -1;                // pushes `events` after this frame
+    std::vector<SDL_Event> events;
+    int signalAt = -1;                // raises `signal` after this frame
+    int signal = 0;
     int stopAfter = 1000;  // safety net: a loop that never ends fails instead of hanging
 };
 FrameScript script;
@@ -32,7 +39,19 @@ void scriptedFrame() {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
+    if (script.frames == script.eventsAt)
+        for (SDL_Event event : script.events) SDL_PushEvent(&event);
+    if (script.frames == script.signalAt) std::raise(script.signal);
     if (script.frames >= script.stopAfter) keys[SDLK_ESCAPE] = 1;
+}
+
+SDL_Event keyEvent(Uint8 type, SDLKey key) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    return event;
 }
 
 class MainLoopTest : public ::testing::Test {
@@ -96,6 +115,52 @@ TEST_F(MainLoopTest, QuitEventEndsAfterTheNextFrameIsDrawn) {
     script.quitAt = 7;
     runMainLoop(scriptedFrame);
     EXPECT_EQ(script.frames, 8);
+}
+
+// A tap of Escape that is over before the key state is read still ends the
+// show: its press event is enough. Other keys and a lone release are not.
+TEST_F(MainLoopTest, EscapePressEventEndsAfterTheNextFrameEvenWhenTheKeyIsUpAgain) {
+    struct {
+        const char* what;
+        std::vector<SDL_Event> events;
+        int frames;
+    } cases[] = {
+        {"tap of Escape", {keyEvent(SDL_KEYDOWN, SDLK_ESCAPE), keyEvent(SDL_KEYUP, SDLK_ESCAPE)}, 4},
+        {"press of Escape among other keys",
+         {keyEvent(SDL_KEYDOWN, SDLK_a), keyEvent(SDL_KEYDOWN, SDLK_ESCAPE), keyEvent(SDL_KEYUP, SDLK_a)}, 4},
+        {"other keys", {keyEvent(SDL_KEYDOWN, SDLK_SPACE), keyEvent(SDL_KEYDOWN, SDLK_RETURN)}, 10},
+        {"release of Escape alone", {keyEvent(SDL_KEYUP, SDLK_ESCAPE)}, 10},
+    };
+    for (const auto& c : cases) {
+        script = FrameScript{};
+        script.step = 0.01;
+        script.eventsAt = 3;
+        script.events = c.events;
+        script.stopAfter = 9;  // the key state's Escape, one frame later
+        runMainLoop(scriptedFrame);
+        EXPECT_EQ(script.frames, c.frames) << c.what;
+        SDL_GetKeyState(nullptr)[SDLK_ESCAPE] = 0;
+    }
+}
+
+// SIGINT and SIGTERM end the show like Escape: the frame being drawn is
+// finished, then the loop returns. Run in a child process, as the request
+// cannot be taken back.
+TEST_F(MainLoopTest, TerminationSignalEndsAfterTheNextFrameIsDrawn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                catchTerminationRequests();
+                script.step = 0.01;
+                script.signalAt = 5;
+                script.signal = signal;
+                runMainLoop(scriptedFrame);
+                std::_Exit(script.frames);
+            },
+            ::testing::ExitedWithCode(6), "")
+            << "signal " << signal;
+    }
 }
 
 TEST_F(MainLoopTest, RowOfEachFrameFollowsTheMusic) {

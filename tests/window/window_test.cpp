@@ -6,11 +6,14 @@
 #include <SDL/SDL.h>
 
 #include <cmath>
+#include <utility>
 
 #include "app/demo_state.h"
 #include "app/window.h"
 #include "render/post_processor.h"
 #include "doubles/recording_message_box.h"
+#include "platform/display.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -128,6 +131,38 @@ TEST(Window, ProjectionAspectIsTheExactRatioOfTheMode) {
         // Each set-up makes a PostProcessor; the program makes one only.
         delete demo.postProcessor;
         demo.postProcessor = nullptr;
+    }
+}
+
+// A full-screen SDL window holds the X keyboard and pointer, so a message box
+// shown over it could not be answered: while a box is up the window leaves
+// full screen and lets go of an input grab, and afterwards it is as before.
+TEST(Window, LeavesFullScreenAndReleasesInputWhileAMessageBoxIsUp) {
+    int width = 0, height = 0;
+    ASSERT_TRUE(desktopSize(width, height));
+    struct {
+        int fullscreen;
+        bool grab;
+    } cases[] = {{1, false}, {0, true}, {0, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "fullscreen " << c.fullscreen << ", grab " << c.grab);
+        useWindowedSettings(width, height);  // full screen at the desktop's own size
+        demo.settings.fullscreen = c.fullscreen;
+        ASSERT_TRUE(openWindow(width, height));
+        if (c.grab) SDL_WM_GrabInput(SDL_GRAB_ON);
+        auto state = [] {
+            return std::make_pair((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0,
+                                  SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON);
+        };
+        const auto before = state();
+        EXPECT_EQ(before, std::make_pair(c.fullscreen == 1, c.grab));
+        std::pair<bool, bool> during{true, true};
+        whileMessageShown() = [&] { during = state(); };
+        showMessageBox("Bass file loading failed!");
+        whileMessageShown() = nullptr;
+        EXPECT_EQ(during, std::make_pair(false, false));
+        EXPECT_EQ(state(), before);
+        SDL_Quit();
     }
 }
 

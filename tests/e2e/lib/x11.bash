@@ -69,3 +69,73 @@ hold_escape() {
 # Ends the player if a check failed while it still ran.
 stop_player() { [ -n "${player:-}" ] && kill "$player" 2>/dev/null; true; }
 trap stop_player EXIT
+
+# In the setup dialog $1, leaves the options at their defaults but for
+# "Multisampling" (this server has no 8-sample visuals), then presses Enter.
+start_with_default_options() {
+    focus "$1"
+    # Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
+    xdotool key Tab Tab Tab Tab Tab Tab space Return
+}
+
+# Prints the ids (decimal) of the viewable children of the root window, top first.
+viewable_top_level_windows() {
+    local id
+    for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && printf '%d\n' "$id"
+    done
+}
+
+# Prints the id of the viewable top-level window highest in the stacking order.
+topmost_window() { viewable_top_level_windows | head -1; }
+
+# Succeeds when an override-redirect window covers the screen: SDL's full-screen window.
+full_screen_shown() {
+    local id info
+    for id in $(viewable_top_level_windows); do
+        info=$(xwininfo -id "$id")
+        grep -q "Override Redirect State: yes" <<<"$info" &&
+            grep -q "Width: $(xwininfo -root | sed -n 's/.*Width: //p')\$" <<<"$info" && return 0
+    done
+    return 1
+}
+
+# Answers message box $1 as a person would, without giving it the focus
+# first: the pointer goes over it, then $2 is pressed ("Return", "space") or,
+# for "click", OK is clicked. Fails unless the box goes away within 10 seconds.
+answer_box() {
+    local box=$1 how=$2 X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    sleep 0.2
+    if [ "$how" = click ]; then
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1  # OK fills the bottom row
+    else
+        xdotool key "$how"
+    fi
+    for ((i = 0; i < 100; i++)); do
+        windows_named "^ERROR\$" | grep -qx "$box" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts the player $exe with its standard error in $work/stderr.txt; sets
+# player and dialog. $1 names the moment for messages.
+launch_player() {
+    "$exe" 2>"$work/stderr.txt" &
+    player=$!
+    dialog=$(wait_for_window "$kCaption" 20) || fail "$1: the setup dialog did not appear"
+}
+
+# Sends signal $2 to the player and expects it to end within $3 seconds with
+# status $4; prints how long it took. $1 names the moment for messages.
+end_player_by_signal() {
+    local what=$1 signal=$2 limit=$3 expected=$4 sent
+    sent=$(date +%s.%N)
+    kill -s "$signal" "$player"
+    wait_for_exit "$player" "$limit" || fail "$what: still running $limit s after $signal"
+    player=
+    [ "$exit_status" -eq "$expected" ] || fail "$what: exit status $exit_status, expected $expected"
+    echo "$what: ended $(awk -v a="$sent" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after $signal"
+}
