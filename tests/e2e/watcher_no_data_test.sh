@@ -8,9 +8,10 @@
 # missing soundtrack's, which holds the main thread after the shaders were read
 # and before the watcher starts.
 #
-# The start-up messages (a missing soundtrack) hold the main thread until
-# they are acknowledged. Holding Escape on the show's window while a message
-# is up therefore ends the program only when that message is the watcher's.
+# The missing soundtrack gives three messages that hold the main thread; they
+# are acknowledged without Escape (a press would wait in the window's queue and
+# end the show at its first frame). The fourth message is the watcher's, shown
+# while the show runs: Escape on the show's window then ends the program.
 set -u
 exe=$1
 build=$2
@@ -29,20 +30,21 @@ focus "$dialog"
 xdotool key Tab Tab Tab Tab space Tab Tab space Return
 show=$(wait_for_window "$kCaption" 30 "$dialog") || fail "the show's window did not open"
 
-for ((message = 0; message < 8; message++)); do
-    box=$(wait_for_window "^ERROR\$" 15) || fail "no message about the missing Data directory"
+for ((message = 0; message < 3; message++)); do
+    box=$(wait_for_window "^ERROR\$" 60) || fail "the soundtrack's message $((message + 1)) did not come"
     # The first message holds start-up before the watcher starts: Data goes now.
     [ "$message" -eq 0 ] && rm -rf "$empty/Data"
-    hold_escape "$show"
-    if wait_for_exit "$player" 3; then
-        player=
-        [ "$exit_status" -eq 0 ] || fail "exit status $exit_status, expected 0"
-        echo "PASS: the show ran while the watcher's message was shown"
-        exit 0
-    fi
-    # A message that holds the start-up: acknowledge it and look at the next.
     focus "$box"
     xdotool key Return
-    sleep 0.5
+    for ((i = 0; i < 100; i++)); do
+        windows_named "^ERROR\$" | grep -qx "$box" || break
+        sleep 0.1
+    done
 done
-fail "the show never ran with a message on screen"
+windows_named "^ERROR\$" | grep -q . || wait_for_window "^ERROR\$" 60 >/dev/null ||
+    fail "no message about the missing Data directory"
+hold_escape "$show"
+wait_for_exit "$player" 60 || fail "Escape did not end the show while the watcher's message was up"
+player=
+[ "$exit_status" -eq 0 ] || fail "exit status $exit_status, expected 0"
+echo "PASS: the show ran while the watcher's message was shown"
