@@ -18,7 +18,7 @@
 Display* heldXConnection();
 
 // Calls `attempt` until it returns true. When it fails and DISPLAY names a
-// server, it is tried again every few milliseconds for about two seconds, the
-// time a server needs to come back from a reset; without DISPLAY it is tried
-// once. Returns the last attempt's result.
+// server, it is tried again after growing pauses (from 10 ms) for about two
+// seconds, ample time for a server to come back from a reset; without DISPLAY
+// it is tried once. Returns the last attempt's result.
 bool retryWhileDisplayResets(const std::function<bool()>& attempt);
