@@ -1,14 +1,13 @@
 #include "platform/display.h"
 
-#include <X11/Xlib.h>
+#include "platform/linux/x_connection.h"
 
 bool desktopSize(int& width, int& height) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = heldXConnection();
     if (!display) return false;
     XWindowAttributes root;
-    XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root)) return false;
     width = root.width;
     height = root.height;
-    XCloseDisplay(display);
     return true;
 }

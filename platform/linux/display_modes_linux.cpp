@@ -2,6 +2,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/display.h"
+#include "platform/linux/x_connection.h"
 
 // Kept apart from desktopSize so that a test double of the desktop size can be
 // linked without pulling this in.
@@ -37,14 +38,11 @@ RROutput primaryOutput(Display* display, Window root, XRRScreenResources* resour
 
 std::vector<DisplayMode> displayModes() {
     std::vector<DisplayMode> modes;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = heldXConnection();
     if (!display) return modes;
     int eventBase = 0;
     int errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) {
-        XCloseDisplay(display);
-        return modes;
-    }
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return modes;
     Window root = DefaultRootWindow(display);
     XRRScreenResources* resources = XRRGetScreenResources(display, root);
     if (resources) {
@@ -64,6 +62,5 @@ std::vector<DisplayMode> displayModes() {
         }
         XRRFreeScreenResources(resources);
     }
-    XCloseDisplay(display);
     return modes;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/x_connection.h"
+
 namespace {
 
 // X must be told about threads before any client (SDL, GTK) connects.
@@ -19,8 +21,16 @@ std::mutex startMutex;
 std::condition_variable startChanged;
 GtkStatus status = GtkStatus::NotStarted;
 
+// GTK opens a connection of its own. The process's held connection comes
+// first, so the server cannot reset while GTK connects; should GTK still meet
+// a reset, it is started again for a bounded time.
+bool startGtk() {
+    if (std::getenv("DISPLAY") == nullptr || heldXConnection() == nullptr) return false;
+    return retryWhileDisplayResets([] { return gtk_init_check(nullptr, nullptr) != FALSE; });
+}
+
 void gtkThreadMain() {
-    bool ok = std::getenv("DISPLAY") != nullptr && gtk_init_check(nullptr, nullptr);
+    bool ok = startGtk();
     {
         std::lock_guard<std::mutex> lock(startMutex);
         status = ok ? GtkStatus::Running : GtkStatus::Unavailable;

@@ -41,14 +41,12 @@ inline void setBaseline() {
 inline std::string openContext() {
     static std::string failure = [] {
         // X11 only: when the display refuses a connection SDL would otherwise fall
-        // back to a text-mode driver without OpenGL. A busy shared X server now and
-        // then refuses one, so try a few times.
+        // back to a text-mode driver without OpenGL. The test server runs with
+        // -noreset: one that resets when its last client leaves drops a
+        // connection made during the reset, and the tests, one process each,
+        // come and go all the time.
         setenv("SDL_VIDEODRIVER", "x11", 0);
-        int attempts = 0;
-        while (SDL_Init(SDL_INIT_VIDEO) < 0) {
-            if (++attempts == 10) return std::string("SDL_Init: ") + SDL_GetError();
-            SDL_Delay(300);
-        }
+        if (SDL_Init(SDL_INIT_VIDEO) < 0) return std::string("SDL_Init: ") + SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
