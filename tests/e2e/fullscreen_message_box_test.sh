@@ -14,11 +14,7 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 
-work=$(mktemp -d)
-trap 'stop_player; rm -rf "$work"' EXIT
-cp -r "$build/Data" "$work/" || fail "no Data in $build"
-rm -f "$work/Data/Sound/Skyloom.mp3"
-cd "$work"
+enter_data_copy_without_soundtrack
 "$exe" &
 player=$!
 

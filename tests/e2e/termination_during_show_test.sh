@@ -8,11 +8,7 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 
-work=$(mktemp -d)
-trap 'stop_player; rm -rf "$work"' EXIT
-cp -r "$build/Data" "$work/" || fail "no Data in $build"
-rm -f "$work/Data/Sound/Skyloom.mp3"
-cd "$work"
+enter_data_copy_without_soundtrack
 
 launch_player "during the show"
 start_with_default_options "$dialog"

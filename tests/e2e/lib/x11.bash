@@ -139,3 +139,14 @@ end_player_by_signal() {
     [ "$exit_status" -eq "$expected" ] || fail "$what: exit status $exit_status, expected $expected"
     echo "$what: ended $(awk -v a="$sent" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s after $signal"
 }
+
+# Runs the rest of the script in a scratch copy of the build's Data without the
+# soundtrack (whose missing file gives the show's first messages), in $work,
+# which goes when the script ends.
+enter_data_copy_without_soundtrack() {
+    work=$(mktemp -d)
+    trap 'stop_player; rm -rf "$work"' EXIT
+    cp -r "$build/Data" "$work/" || fail "no Data in $build"
+    rm -f "$work/Data/Sound/Skyloom.mp3"
+    cd "$work"
+}
