@@ -78,11 +78,50 @@ bool validPngDepth(unsigned colourType, unsigned bitDepth) {
     }
 }
 
+// Channels of each PNG colour type (0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA).
+unsigned pngChannels(unsigned colourType) {
+    switch (colourType) {
+    case 2: return 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 1;
+    }
+}
+
+// The bytes the image data inflates to: every row of every pass (one pass, or
+// Adam7's seven) with its filter byte.
+std::uint64_t pngInflatedBytes(std::uint64_t width, std::uint64_t height, unsigned bitsPerPixel, bool interlaced) {
+    struct Pass {
+        unsigned x, y, dx, dy;
+    };
+    static const Pass kWhole[] = {{0, 0, 1, 1}};
+    static const Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const Pass* passes = interlaced ? kAdam7 : kWhole;
+    const std::size_t passCount = interlaced ? 7 : 1;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < passCount; ++i) {
+        const Pass& p = passes[i];
+        if (width <= p.x || height <= p.y) continue;
+        const std::uint64_t passWidth = (width - p.x + p.dx - 1) / p.dx;
+        const std::uint64_t passHeight = (height - p.y + p.dy - 1) / p.dy;
+        total += passHeight * (1 + (passWidth * bitsPerPixel + 7) / 8);
+    }
+    return total;
+}
+
+// Deflate turns one byte into at most 1032 (a 258-byte match in two bits);
+// image data too short to inflate to the whole picture makes libpng stop with
+// "Not enough image data", but only after DevIL has allocated the picture, so
+// such a file is refused before that.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
+
 bool isChunkTypeLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 PictureCheck checkPng(const unsigned char* data, std::size_t size, int maxSide) {
     std::size_t at = sizeof kPngSignature;
     bool first = true, sawIdat = false;
+    std::uint64_t idatBytes = 0, inflatedBytes = 0;
     for (;;) {
         if (size - at < 12) return PictureCheck::Truncated;  // length, type, CRC at the least
         const std::uint32_t length = bigEndian32(data + at);
@@ -112,10 +151,13 @@ PictureCheck checkPng(const unsigned char* data, std::size_t size, int maxSide) 
             if (body[10] != 0 || body[11] != 0 || body[12] > 1) return PictureCheck::Malformed;  // compression, filter, interlace
             const PictureCheck sized = checkSize(width, height, pngBytesPerPixel(colourType, bitDepth), maxSide);
             if (sized != PictureCheck::Safe) return sized;
+            inflatedBytes = pngInflatedBytes(width, height, pngChannels(colourType) * bitDepth, body[12] == 1);
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             sawIdat = true;
+            idatBytes += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             if (length != 0 || !sawIdat) return PictureCheck::Malformed;
+            if (idatBytes * kMostInflatedPerByte < inflatedBytes) return PictureCheck::Truncated;
             return PictureCheck::Safe;  // the decoder reads nothing after IEND
         }
         first = false;

@@ -12,7 +12,8 @@ enum class PictureCheck {
     Safe,           // a complete PNG or JPEG of a size the decoder and the GL can take
     Unreadable,     // the file cannot be opened or read
     UnknownFormat,  // neither a PNG nor a JPEG signature
-    Truncated,      // the structure ends before its last chunk or marker (IEND, EOI)
+    Truncated,      // the structure ends before its last chunk or marker (IEND, EOI),
+                    // or a PNG's image data is too short for its picture
     Malformed,      // a length, a field or a marker that breaks the format
     BadSize,        // width or height not positive, above maxSide, or too many bytes
 };
@@ -22,7 +23,7 @@ enum class PictureCheck {
 //
 // Safe means: PNG: the signature, IHDR first and well formed, every chunk
 // whole with a length below 2^31, critical chunks with matching CRCs, at least
-// one IDAT, and IEND; JPEG: SOI, every marker segment whole, one frame header
+// one IDAT, enough image data to inflate to the whole picture, and IEND; JPEG: SOI, every marker segment whole, one frame header
 // before the first scan, each scan's entropy-coded data followed by a marker,
 // and EOI. Width and height are between 1 and maxSide, and the file, the
 // picture as DevIL holds it after decoding and the picture as RGBA bytes each

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,20 @@ std::string png(const std::vector<Chunk>& chunks) {
     return out;
 }
 
-std::string pngOf(const std::string& header, const std::vector<Chunk>& middle = {{"IDAT", "\x78\x01idat"}}) {
+// Image data long enough for any picture of the header's size: deflate turns
+// a byte into at most 1032, and no row takes more than 8 bytes a pixel plus
+// its filter byte.
+Chunk idatFor(const std::string& header) {
+    auto field = [&](int at) {
+        return std::uint64_t(std::uint8_t(header[at])) << 24 | std::uint64_t(std::uint8_t(header[at + 1])) << 16 |
+               std::uint64_t(std::uint8_t(header[at + 2])) << 8 | std::uint8_t(header[at + 3]);
+    };
+    const std::uint64_t most = header.size() < 8 ? 0 : field(4) * (8 * field(0) + 1);
+    return {"IDAT", std::string(std::size_t(std::min<std::uint64_t>(most / 1032 + 6, 1 << 20)), 'x')};
+}
+
+std::string pngOf(const std::string& header, std::vector<Chunk> middle = {}) {
+    if (middle.empty()) middle.push_back(idatFor(header));
     std::vector<Chunk> chunks{{"IHDR", header}};
     chunks.insert(chunks.end(), middle.begin(), middle.end());
     chunks.push_back({"IEND", ""});
@@ -202,6 +216,17 @@ TEST(PictureGuardTest, BrokenFilesAreRefusedWithTheirFault) {
         {"PNG 16384 x 16384 16-bit RGBA", pngOf(ihdr(16384, 16384, 16, 6)), PictureCheck::BadSize, 16384},
         {"PNG 16384 x 16384 RGB with room for alpha", pngOf(ihdr(16384, 16384, 16, 2)), PictureCheck::BadSize, 16384},
         {"PNG against a maxSide of 0", pngOf(ihdr(1, 1)), PictureCheck::BadSize, 0},
+        // PNG image data against the picture it must fill (1 byte inflates to 1032 at most)
+        {"PNG 4096 x 4096 from six bytes of data", pngOf(ihdr(4096, 4096), {{"IDAT", "\x78\x01idat"}}),
+         PictureCheck::Truncated},
+        {"PNG one row of 1031 grey bytes from one byte", pngOf(ihdr(1031, 1, 8, 0), {{"IDAT", "x"}}),
+         PictureCheck::Safe},
+        {"PNG one row of 1032 grey bytes from one byte", pngOf(ihdr(1032, 1, 8, 0), {{"IDAT", "x"}}),
+         PictureCheck::Truncated},
+        {"PNG data split over IDATs counts whole", pngOf(ihdr(1032, 1, 8, 0), {{"IDAT", "x"}, {"IDAT", "y"}}),
+         PictureCheck::Safe},
+        {"PNG interlaced 8 x 8 RGBA from one byte", pngOf(ihdr(8, 8, 8, 6, 0, 0, 1), {{"IDAT", "x"}}),
+         PictureCheck::Safe},
         // JPEG structure
         {"JPEG garbage after SOI", kSoi + "garbage garbage", PictureCheck::Malformed},
         {"JPEG without EOI", jpeg(8, 8).substr(0, jpeg(8, 8).size() - 2), PictureCheck::Truncated},
