@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What emberwick-studio was asked to do, from its command line.
+struct StudioOptions {
+    bool help = false;
+    int width = 1280;
+    int height = 720;
+    double from = 0.0;  // music time to start at, seconds
+    bool muted = false;
+};
+
+// Reads the arguments after the program name. False with a message for the
+// user when they are not valid studio options.
+bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options, std::string& error);
+
+// The --help text.
+const char* studioUsage();
