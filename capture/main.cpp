@@ -19,6 +19,7 @@
 #include "capture/video_encoder.h"
 #include "capture/virtual_display.h"
 #include "platform/clock.h"
+#include "render/frame_history.h"
 #include "render/frame_renderer.h"
 
 namespace fs = std::filesystem;
@@ -54,19 +55,6 @@ public:
         for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
         SDL_GL_SwapBuffers();
         return pixels;
-    }
-
-    // What a viewer's earlier frames left behind that the frame at `seconds`
-    // depends on: the cross-fade's start, remembered from the first frame at
-    // 16 s, and the last picture before the stretches that draw no scene.
-    void primeFor(double seconds) {
-        const double lastFrameBefore = 1.0 / 60.0;
-        if (seconds > 16.0) draw(16.0);
-        for (double bareStart : {100.0, 140.0})
-            if (seconds >= bareStart && timelineSegment(float(seconds)) == TimelineSegment::None) {
-                draw(bareStart - lastFrameBefore);
-                SDL_GL_SwapBuffers();
-            }
     }
 
 private:
@@ -123,7 +111,7 @@ int main(int argc, char** argv) {
     Renderer renderer(options.width, options.height);
     int status = 0;
     if (still) {
-        renderer.primeFor(options.time);
+        drawFrameHistory(options.time);
         if (!writePng(options.out, options.width, options.height, renderer.frameAt(options.time), error))
             status = fail(error);
     } else {
@@ -133,7 +121,7 @@ int main(int argc, char** argv) {
         if (encoding && !encoder.start(options.video, options.width, options.height, options.fps, options.from,
                                        double(frames) / options.fps, kSoundtrackPath, error))
             return fail(error);
-        renderer.primeFor(options.from);
+        drawFrameHistory(options.from);
         ProgressBar progress(frames, monotonicSeconds());
         for (int i = 0; i < frames && status == 0; ++i) {
             const std::vector<unsigned char>& pixels = renderer.frameAt(rangeFrameTime(options, i));

@@ -78,23 +78,15 @@ void scenePassProgramFirst(const FrameBuffer& target, const Camera& camera, floa
 
 }  // namespace
 
-TimelineSegment timelineSegment(float t) {
-    if (t >= 0.0f && t < 16.0f) return TimelineSegment::Glow;
-    if (t >= 16.0f && t < 29.0f) return TimelineSegment::Crossfade;
-    if (t >= 29.0f && t < 100.0f) return TimelineSegment::Black;
-    if (t >= 107.0f && t < 110.0f) return TimelineSegment::Glow;
-    if (t >= 110.0f && t < 140.0f) return TimelineSegment::Crossfade;
-    return TimelineSegment::None;
-}
-
 void lookFromOrbit(float centerX, float centerY, float centerZ, float distance, float rotation) {
     const float sine = std::sin(rotation);
     const float cosine = std::cos(rotation);
     gluLookAt(sine * distance, 0.0, cosine * distance, centerX, centerY, centerZ, 0.0, 1.0, 0.0);
 }
 
-void drawFrame() {
-    const float t = demo.music.seconds();
+void drawFrame() { drawFrameAt(demo.music.seconds()); }
+
+void drawFrameAt(float t) {
     const Camera camera = readCamera();
     PostProcessor& post = *demo.postProcessor;
 

@@ -1,8 +1,16 @@
-// emberwick-studio: the show in a window for the people who make it.
+// emberwick-studio: the show in a window for the people who make it, with a
+// transport, live reload of Data and a HUD.
+#include <SDL/SDL.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "app/demo_main.h"
+#include "app/demo_state.h"
+#include "platform/audio.h"
+#include "platform/termination.h"
+#include "studio/studio_loop.h"
 #include "studio/studio_options.h"
 
 namespace fs = std::filesystem;
@@ -22,5 +30,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emberwick-studio: no Data folder in %s\n", fs::current_path().string().c_str());
         return 1;
     }
-    return 0;
+
+    catchTerminationRequests();
+    setDefaultSettings(demo.settings);
+    demo.settings.width = options.width;
+    demo.settings.height = options.height;
+    demo.settings.fullscreen = 0;
+    // Frames match emberwick-capture's at the same size: no multisampling.
+    demo.settings.multisample = 0;
+    demo.settings.loopDemo = 0;
+    // Device 0 plays nothing and keeps the clock, so muting changes nothing else.
+    if (options.muted) audio::init(0, 44100);
+    if (!startShow()) {
+        std::fprintf(stderr, "emberwick-studio: the show could not start (see the messages above)\n");
+        return 1;
+    }
+    SDL_WM_SetCaption("Emberwick studio", nullptr);
+    int status = runStudio(options);
+    stopShow();
+    return status;
 }

@@ -5,7 +5,7 @@
 #include "capture/option_values.h"
 
 const char* studioUsage() {
-    return "Usage: emberwick-studio [--size WxH] [--from T] [--mute]\n"
+    return "Usage: emberwick-studio [--size WxH] [--from T] [--paused] [--mute]\n"
            "       emberwick-studio --help\n"
            "\n"
            "Plays the show from the Data folder in the current directory in a window,\n"
@@ -14,6 +14,7 @@ const char* studioUsage() {
            "\n"
            "  --size WxH   window size (default 1280x720)\n"
            "  --from T     start at T seconds of music (default 0)\n"
+           "  --paused     start held still (Space plays)\n"
            "  --mute       play without sound, on the same clock\n"
            "  --help       this text\n"
            "\n"
@@ -42,6 +43,10 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
         const char* name = argv[i];
         if (std::strcmp(name, "--mute") == 0) {
             options.muted = true;
+            continue;
+        }
+        if (std::strcmp(name, "--paused") == 0) {
+            options.paused = true;
             continue;
         }
         bool size = std::strcmp(name, "--size") == 0;

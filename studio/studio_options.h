@@ -9,6 +9,7 @@ struct StudioOptions {
     int height = 720;
     double from = 0.0;  // music time to start at, seconds
     bool muted = false;
+    bool paused = false;  // start held still at `from`
 };
 
 // Reads the arguments after the program name. False with a message for the

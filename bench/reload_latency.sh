@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# How soon emberwick-studio shows a saved file, and whether reloading leaks.
+#
+# Usage: bench/reload_latency.sh [saves] [size] [studio]
+#   saves   how many saves of each kind (default 20)
+#   size    the window (default 640x360)
+#   studio  the executable (default build/studio/emberwick-studio beside this script)
+#
+# Runs the studio on a scratch copy of the build's Data under a virtual X
+# server of its own, at 20 s, where the frame uses the scene's fragment
+# shader, the subtitle picture and the camera's tracks. Each save rewrites
+# one of those files in one write and waits until the studio has shown it.
+# The studio reports, for each reload, the time from the file's last recorded
+# write to the first presented frame that uses it; this prints the median and
+# the worst of those for each kind, paused (a reload redraws at once) and
+# playing (the reload waits for the frame being drawn), with the studio's own
+# frame time beside them (the budget is 150 ms plus one frame). Then it saves
+# 200 more times and prints the studio's resident memory before and after.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+saves=${1:-20}
+size=${2:-640x360}
+studio=${3:-$here/../build/studio/emberwick-studio}
+[ -x "$studio" ] || { echo "no studio at $studio (build the emberwick-studio target)" >&2; exit 2; }
+data="$(dirname "$studio")/../Data"
+[ -d "$data" ] || { echo "no Data beside $studio" >&2; exit 2; }
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" env LIBGL_ALWAYS_SOFTWARE=1 "$0" "$saves" "$size" "$studio"
+fi
+
+scratch=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+cp -r "$data" "$scratch/Data"
+cd "$scratch" || exit 2
+log=$scratch/studio.txt
+
+run_studio() {
+    "$studio" --size "$size" --from 20 --mute "$@" 2>"$log" &
+    pid=$!
+    for ((i = 0; i < 1200; i++)); do
+        xdotool search --name "^Emberwick studio" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 2
+}
+
+# Saves file $1 from $2 (alternating with $3) $saves times, each time waiting
+# for the studio's report; prints the reported latencies, one per line.
+save_and_measure() {
+    local file=$1 a=$2 b=$3 count=$4 name lines
+    name=$(basename "$file")
+    for ((n = 1; n <= count; n++)); do
+        lines=$(grep -c "^emberwick-studio: $name: reloaded, on screen" "$log")
+        if ((n % 2)); then cp "$b" "$file.new"; else cp "$a" "$file.new"; fi
+        mv "$file.new" "$file"
+        for ((i = 0; i < 300; i++)); do
+            [ "$(grep -c "^emberwick-studio: $name: reloaded, on screen" "$log")" -gt "$lines" ] && break
+            sleep 0.02
+        done
+        sleep 0.1
+    done
+    grep "^emberwick-studio: $name: reloaded, on screen" "$log" | tail -n "$count" | sed 's/.*on screen \([0-9]*\) ms.*/\1/'
+}
+
+summary() {  # label, latencies on stdin
+    sort -n | awk -v label="$1" '{ v[NR] = $1 } END {
+        if (NR == 0) { printf "%-34s no reloads seen\n", label; exit }
+        printf "%-34s median %4d ms   worst %4d ms   (%d saves)\n", label, v[int((NR + 1) / 2)], v[NR], NR }'
+}
+
+frame_ms() { grep -o "frame [0-9.]* ms" "$log" | tail -1; }
+
+prepare_variants() {
+    cp Data/Shaders/NormalMap.frag "$scratch/frag.a"
+    { cat "$scratch/frag.a"; echo "// saved again"; } >"$scratch/frag.b"
+    cp Data/Textures/02.png "$scratch/png.a"
+    convert Data/Textures/02.png -negate "PNG32:$scratch/png.b"
+    cp Data/Rocket/sync_camdist.track "$scratch/track.a"
+    printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x48\x42\x00' >"$scratch/track.b"
+}
+prepare_variants
+
+echo "emberwick-studio reload latency at $size ($(nproc) cores, software GL)"
+for mode in paused playing; do
+    if [ $mode = paused ]; then run_studio --paused; else run_studio; fi
+    save_and_measure Data/Shaders/NormalMap.frag "$scratch/frag.a" "$scratch/frag.b" "$saves" | summary "$mode, fragment shader"
+    save_and_measure Data/Textures/02.png "$scratch/png.a" "$scratch/png.b" "$saves" | summary "$mode, picture"
+    save_and_measure Data/Rocket/sync_camdist.track "$scratch/track.a" "$scratch/track.b" "$saves" | summary "$mode, sync track"
+    echo "  studio's last report: $(frame_ms)"
+    if [ $mode = playing ]; then
+        rss() { awk '/VmRSS/ { print $2 }' "/proc/$pid/status"; }
+        start=$(rss)
+        for kind in frag png track; do
+            case $kind in
+                frag) f=Data/Shaders/NormalMap.frag ;;
+                png) f=Data/Textures/02.png ;;
+                track) f=Data/Rocket/sync_camdist.track ;;
+            esac
+            save_and_measure "$f" "$scratch/$kind.a" "$scratch/$kind.b" 67 >/dev/null
+        done
+        echo "resident memory: $start kB before 201 more reloads, $(rss) kB after"
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+done

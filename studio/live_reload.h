@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "studio/change_coalescer.h"
+
+class DirectoryWatcher;
+
+// What one reload did.
+struct ReloadResult {
+    std::string file;     // the file's name ("Filters.frag")
+    bool ok = false;      // the new version is in use
+    std::string message;  // why not, or a compiler log; may be empty
+    double lastWrite = 0.0;  // monotonic time of the file's last recorded change
+};
+
+// Live reload of the show's files: takes what the directory watcher recorded,
+// waits until a file has been quiet for a moment (an editor may save in
+// several writes, or write a temporary file and rename it), then reloads it
+// into the running show. Main thread only, between frames, GL context current.
+class LiveReload {
+public:
+    // Takes the changes recorded since the last call and reloads every file
+    // that has been quiet for kQuietSeconds by `now` (monotonic seconds).
+    // Files the show does not use are passed over without a result.
+    std::vector<ReloadResult> reloadSettled(const DirectoryWatcher& watcher, double now);
+
+    static constexpr double kQuietSeconds = 0.1;
+
+private:
+    std::size_t seen = 0;  // watcher entries already taken
+    ChangeCoalescer pending{kQuietSeconds};
+    std::vector<std::pair<std::string, double>> lastWrites;
+};
+
+// Reloads the show's file `name` (a file name with extension, no directory):
+// shader programs built from it, the pictures, models and sync track read
+// from it, or the soundtrack. Empty when the show does not use such a file.
+std::vector<ReloadResult> reloadShowFile(const std::string& name);

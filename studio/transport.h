@@ -1,0 +1,45 @@
+#pragma once
+
+// The studio's transport arithmetic: steps in sync rows, clamping to the
+// soundtrack and the loop between an in and an out point. Pure: the studio
+// loop applies the results to the music.
+
+constexpr int kRowsPerBeat = 8;
+constexpr int kRowsPerBar = 32;
+
+class Transport {
+public:
+    // `endSeconds`: the end of the soundtrack (or of the show without one).
+    explicit Transport(double endSeconds) : end(endSeconds) {}
+
+    double endSeconds() const { return end; }
+
+    // `seconds` held inside [0, end]; NaN gives 0.
+    double clamp(double seconds) const;
+
+    // `seconds` moved by `rows` sync rows (negative: back), clamped.
+    double stepped(double seconds, int rows) const;
+
+    void setLoopIn(double seconds);
+    void setLoopOut(double seconds);
+    void toggleLooping() { looping = !looping; }
+
+    bool hasLoopIn() const { return hasIn; }
+    bool hasLoopOut() const { return hasOut; }
+    bool loopingOn() const { return looping; }
+    // The loop range: the earlier of the two points first, whichever was set first.
+    double loopStart() const;
+    double loopEnd() const;
+    // Looping is on and both points are set a positive time apart.
+    bool loopActive() const;
+
+    // When the loop is active and playback went from `previous` to `now`
+    // across its end (or reached it), the time to jump back to: the loop's
+    // start. False otherwise: a seek past the end is not pulled back.
+    bool loopWrap(double previous, double now, double& target) const;
+
+private:
+    double end;
+    double in = 0.0, out = 0.0;
+    bool hasIn = false, hasOut = false, looping = false;
+};

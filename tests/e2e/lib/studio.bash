@@ -1,0 +1,46 @@
+# Helpers for driving emberwick-studio on the test's X server. Sourced after x11.bash.
+
+kStudioCaption="^Emberwick studio"
+
+# Starts the studio from the current folder with arguments "$@", standard
+# error in $work/studio.txt; sets player (for the EXIT trap) and win.
+launch_studio() {
+    "$studio" "$@" 2>"$work/studio.txt" &
+    player=$!
+    win=$(wait_for_window "$kStudioCaption" 180) || fail "the studio's window did not appear ($(cat "$work/studio.txt"))"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 4))  # keys go to the window under the pointer
+    sleep 0.5
+}
+
+# The studio's time as its caption shows it ("1:44.000").
+studio_time() { xdotool getwindowname "$win" | sed -n 's/^Emberwick studio  \([0-9]*:[0-9.]*\).*/\1/p'; }
+
+# Waits up to 30 s for the caption to show time $1 ("0:20.480"), paused or not.
+wait_for_time() {
+    for ((i = 0; i < 300; i++)); do
+        [ "$(studio_time)" = "$1" ] && { sleep 0.3; return 0; }
+        sleep 0.1
+    done
+    fail "the studio did not reach $1 (caption: $(xdotool getwindowname "$win"))"
+}
+
+# Presses keys on the studio's window.
+press() { xdotool key --delay 150 "$@"; }
+
+# The window's pixels as a binary PPM in $1.
+window_shot() { import -window "$win" ppm:"$1" 2>/dev/null || fail "no screenshot of the studio"; }
+
+# emberwick-capture's frame at time $1 as a binary PPM in $2, at the studio's size.
+capture_shot() {
+    "$capture" --time "$1" --out "$2.png" --size "${WIDTH}x$HEIGHT" >/dev/null 2>&1 || fail "capture at $1 s failed"
+    convert "$2.png" -alpha off ppm:"$2" || fail "cannot convert the capture at $1 s"
+}
+
+# Ends the studio with Escape and expects status 0.
+quit_studio() {
+    press Escape
+    wait_for_exit "$player" 30 || fail "Escape did not end the studio"
+    player=
+    [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape"
+}

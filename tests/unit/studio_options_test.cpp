@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "studio/studio_options.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, StudioOptions& options, std::string& error) {
+    return parseStudioOptions(int(args.size()), args.data(), options, error);
+}
+
+TEST(StudioOptions, ReadsEveryOption) {
+    StudioOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({}, o, error)) << error;
+    EXPECT_EQ(o.width, 1280);
+    EXPECT_EQ(o.height, 720);
+    EXPECT_EQ(o.from, 0.0);
+    EXPECT_FALSE(o.muted);
+    EXPECT_FALSE(o.paused);
+    ASSERT_TRUE(parse({"--mute", "--size", "640x360", "--from", "104.5", "--paused"}, o, error)) << error;
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 360);
+    EXPECT_EQ(o.from, 104.5);
+    EXPECT_TRUE(o.muted);
+    EXPECT_TRUE(o.paused);
+    ASSERT_TRUE(parse({"--size", "bad", "--help"}, o, error));
+    EXPECT_TRUE(o.help);
+}
+
+TEST(StudioOptions, RefusesWhatItDoesNotKnow) {
+    struct {
+        std::vector<const char*> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--loud"}, "unknown option --loud"},
+        {{"720p"}, "unknown option 720p"},
+        {{"--from"}, "missing value after --from"},
+        {{"--from", "-1"}, "--from"},
+        {{"--from", "nan"}, "--from"},
+        {{"--from", "12s"}, "--from"},
+        {{"--size", "1280"}, "--size"},
+        {{"--size", "0x720"}, "--size"},
+        {{"--size", "9000x720"}, "--size"},
+    };
+    for (const auto& c : cases) {
+        StudioOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "studio/transport.h"
+
+namespace {
+
+// A beat is 8 rows (0.48 s), a bar 32 rows (1.92 s), at 50/3 rows a second.
+TEST(Transport, StepsByRowsAndClampsAtBothEnds) {
+    Transport transport(125.0);
+    struct {
+        double from;
+        int rows;
+        double to;
+    } cases[] = {
+        {10.0, kRowsPerBeat, 10.48},
+        {10.0, -kRowsPerBeat, 9.52},
+        {10.0, kRowsPerBar, 11.92},
+        {20.0, -8 * kRowsPerBar, 4.64},
+        {0.2, -kRowsPerBeat, 0.0},
+        {124.9, kRowsPerBar, 125.0},
+        {125.0, kRowsPerBeat, 125.0},
+        {0.0, -8 * kRowsPerBar, 0.0},
+    };
+    for (auto c : cases) EXPECT_NEAR(transport.stepped(c.from, c.rows), c.to, 1e-9) << c.from << " " << c.rows;
+    EXPECT_EQ(transport.clamp(-3.0), 0.0);
+    EXPECT_EQ(transport.clamp(1e9), 125.0);
+    EXPECT_EQ(transport.clamp(std::numeric_limits<double>::quiet_NaN()), 0.0);
+}
+
+TEST(Transport, LoopsBetweenInAndOutOnlyWhenOn) {
+    Transport transport(125.0);
+    double target = -1.0;
+    transport.setLoopIn(20.0);
+    transport.setLoopOut(24.0);
+    EXPECT_FALSE(transport.loopWrap(23.9, 24.1, target)) << "looping is off";
+    transport.toggleLooping();
+    ASSERT_TRUE(transport.loopActive());
+    struct {
+        double previous, now;
+        bool wraps;
+    } cases[] = {
+        {23.9, 24.1, true},   // crossed the out point
+        {23.9, 24.0, true},   // reached it
+        {20.0, 23.99, false}, // still inside
+        {25.0, 26.0, false},  // a seek past the loop is not pulled back
+        {10.0, 12.0, false},  // before it
+    };
+    for (auto c : cases) {
+        target = -1.0;
+        EXPECT_EQ(transport.loopWrap(c.previous, c.now, target), c.wraps) << c.previous << " -> " << c.now;
+        if (c.wraps) EXPECT_EQ(target, 20.0);
+    }
+    transport.toggleLooping();
+    EXPECT_FALSE(transport.loopWrap(23.9, 24.1, target));
+}
+
+TEST(Transport, ALoopNeedsTwoDistinctPointsInEitherOrder) {
+    Transport transport(125.0);
+    transport.toggleLooping();
+    double target = -1.0;
+    transport.setLoopOut(30.0);
+    EXPECT_FALSE(transport.loopActive()) << "no in point yet";
+    transport.setLoopIn(40.0);  // set after the out point: the range is 30..40
+    ASSERT_TRUE(transport.loopActive());
+    EXPECT_EQ(transport.loopStart(), 30.0);
+    EXPECT_EQ(transport.loopEnd(), 40.0);
+    EXPECT_TRUE(transport.loopWrap(39.9, 40.2, target));
+    EXPECT_EQ(target, 30.0);
+    transport.setLoopOut(40.0);
+    EXPECT_FALSE(transport.loopActive()) << "an empty range";
+    transport.setLoopIn(200.0);  // clamped to the end
+    transport.setLoopOut(100.0);
+    EXPECT_EQ(transport.loopEnd(), 125.0);
+}
+
+}  // namespace
