@@ -224,8 +224,10 @@ bool channelSetPosition(Stream stream, std::uint64_t bytePosition) {
     if (!data || bytePosition > data->pcm.size()) return false;
     bytePosition -= bytePosition % kBytesPerFrame;
     AudioLock lock;
-    if (playback.handle != stream) {  // not playing: it plays on from there
-        data->held = data->loop ? bytePosition % data->pcm.size() : bytePosition;
+    // Not playing: it holds the byte, its end too (a looping stream plays on
+    // from its start), so a stream paused at its end reads its end.
+    if (playback.handle != stream) {
+        data->held = bytePosition;
         return true;
     }
     Playback& p = playback;

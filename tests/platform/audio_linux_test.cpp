@@ -182,12 +182,20 @@ TEST_F(AudioTest, SetPositionReadsExactlyWhilePausedAndRunsOnWhilePlaying) {
         ASSERT_TRUE(audio::channelPause(stream));
         struct {
             std::uint64_t asked, reads;
-        } seeks[] = {{88200, 88200}, {4, 4}, {130001, 130000}, {0, 0}, {176400, 0}};  // the end of a looping stream is its start
+        } seeks[] = {{88200, 88200}, {4, 4}, {130001, 130000}, {0, 0}, {176400, 176400}};
         for (auto s : seeks) {
             ASSERT_TRUE(audio::channelSetPosition(stream, s.asked));
             EXPECT_EQ(audio::channelGetPosition(stream), s.reads) << s.asked;
         }
         EXPECT_FALSE(audio::channelSetPosition(stream, 176404)) << "past the end";
+
+        // Held at its end, a looping stream plays on from its start.
+        ASSERT_TRUE(audio::channelPlay(stream, false));
+        double fromEndAt = monotonicSeconds();
+        sleepSeconds(0.1);
+        EXPECT_NEAR(seconds(), monotonicSeconds() - fromEndAt, output.tolerance);
+        ASSERT_TRUE(audio::channelPause(stream));
+
         ASSERT_TRUE(audio::channelSetPosition(stream, 88200));
         sleepSeconds(0.05);
         EXPECT_EQ(audio::channelGetPosition(stream), 88200u) << "still paused";
