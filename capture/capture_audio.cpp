@@ -28,6 +28,9 @@ Stream streamCreateFile(const std::string&, std::uint32_t) {
 
 bool channelPlay(Stream stream, bool) { return stream == kStream && streamOpen; }
 
+// The capture's clock decides every position: pausing changes nothing.
+bool channelPause(Stream stream) { return stream == kStream && streamOpen; }
+
 bool channelSetPosition(Stream stream, std::uint64_t) { return stream == kStream && streamOpen; }
 
 std::uint64_t channelGetPosition(Stream stream) {

@@ -19,19 +19,36 @@ constexpr std::uint32_t kSampleLoop = 0x4;         // wrap to the beginning at t
 
 // Opens the output device (device 1 = the default one) at the given rate.
 // False when no device could be opened; streams then play silently.
+// Device 0 is "no sound": true, no device is opened and streams play silently
+// exactly as without a device; later calls then return true without opening
+// one, until shutdown().
 bool init(int device, int frequency);
 
 // Decodes the file. Returns 0 when it cannot be opened or decoded.
 Stream streamCreateFile(const std::string& path, std::uint32_t flags);
 
-// Starts playback (from the beginning when restart is true). False for an invalid stream.
+// Starts playback: from the beginning when restart is true, otherwise from the
+// byte the stream holds (where it was paused or set; 0 for a new stream). One
+// stream plays at a time: starting another one pauses the one playing. Nothing
+// changes for a stream that is already playing unless restart is true.
+// False for an invalid stream.
 bool channelPlay(Stream stream, bool restart);
 
-// Moves playback to the given byte. False for an invalid stream or a byte past the end.
+// Pauses playback where it is being heard: the position freezes on that byte,
+// and sound already handed to the device is not played again on resuming.
+// True (and nothing changes) for a stream that is not playing. False for an
+// invalid stream.
+bool channelPause(Stream stream);
+
+// Moves playback to the given byte (rounded down to a whole frame); a paused
+// stream holds it until it plays again. False for an invalid stream or a byte
+// past the end.
 bool channelSetPosition(Stream stream, std::uint64_t bytePosition);
 
-// The byte being heard now. Never goes backwards during a run except when a
-// looping stream wraps. 0 for an invalid stream.
+// The byte being heard now, or the byte a stream that is not playing holds.
+// Never goes backwards between two position changes (channelSetPosition,
+// a restart), across pauses too, except when a looping stream wraps.
+// 0 for an invalid stream.
 std::uint64_t channelGetPosition(Stream stream);
 
 // Length of the decoded stream in bytes; 0 for an invalid stream.

@@ -1,28 +1,108 @@
 #include "sync/music.h"
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
+namespace {
+
+constexpr double kSamplesPerSecond = 44100.0;
+constexpr std::uint64_t kBytesPerSample = 4;  // 16-bit stereo
+// Where a seek of the stream-less clock stops (about 31 years), so that every
+// time it can hold is a whole number of samples.
+constexpr double kLongestStreamlessSeconds = 1e9;
+
+// The byte of the whole sample nearest `seconds` (0 or more, not huge).
+std::uint64_t sampleBytes(double seconds) {
+    return std::uint64_t(std::llround(seconds * kSamplesPerSecond)) * kBytesPerSample;
+}
+
+// That sample's time, as the audio module converts its byte to seconds.
+double onWholeSample(double seconds) {
+    return double(sampleBytes(seconds)) / (kSamplesPerSecond * double(kBytesPerSample));
+}
+
+// 0 for anything not above 0 (a NaN too).
+double notNegative(double seconds) { return seconds > 0.0 ? seconds : 0.0; }
+
+}  // namespace
+
 void Music::start(const char* path, int loop) {
-    startedAt = monotonicSeconds();
+    isPaused = false;
+    clockBase = 0.0;
+    clockSince = monotonicSeconds();
+    streamFlags = loop ? audio::kStreamPrescan | audio::kSampleLoop : audio::kStreamPrescan;
     if (!audio::init(1, 44100)) showMessageBox("Bass init failed! Remembered the bass.dll file?");
-    stream = audio::streamCreateFile(path, loop ? audio::kStreamPrescan | audio::kSampleLoop : audio::kStreamPrescan);
+    stream = audio::streamCreateFile(path, streamFlags);
     if (stream == 0) showMessageBox("Bass file loading failed!");
     if (!audio::channelPlay(stream, true)) showMessageBox("Music failed to play!");
     if (!audio::channelSetPosition(stream, 0)) showMessageBox("Failed to start song at the start");
     // The message boxes above may have waited for the viewer: the stream-less
     // clock starts when the show does.
-    startedAt = monotonicSeconds();
+    clockSince = monotonicSeconds();
 }
 
 double Music::positionSeconds() const {
-    if (stream == 0) return monotonicSeconds() - startedAt;
+    if (stream == 0) return isPaused ? clockBase : clockBase + (monotonicSeconds() - clockSince);
     return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream));
 }
 
 float Music::seconds() const { return static_cast<float>(positionSeconds()); }
 
 double Music::syncRow() const { return positionSeconds() * kRowsPerSecond; }
+
+double Music::lengthSeconds() const {
+    return stream == 0 ? 0.0 : audio::channelBytes2Seconds(stream, audio::channelGetLength(stream));
+}
+
+void Music::seek(double seconds) {
+    seconds = notNegative(seconds);
+    if (stream == 0) {
+        clockBase = onWholeSample(std::min(seconds, kLongestStreamlessSeconds));
+        clockSince = monotonicSeconds();
+        return;
+    }
+    std::uint64_t length = audio::channelGetLength(stream);
+    audio::channelSetPosition(stream, std::min(sampleBytes(std::min(seconds, lengthSeconds())), length));
+}
+
+void Music::pause() {
+    if (isPaused) return;
+    if (stream == 0)
+        clockBase = positionSeconds();
+    else
+        audio::channelPause(stream);
+    isPaused = true;
+}
+
+void Music::resume() {
+    if (!isPaused) return;
+    isPaused = false;
+    if (stream == 0)
+        clockSince = monotonicSeconds();
+    else
+        audio::channelPlay(stream, false);
+}
+
+bool Music::reload(const char* path, std::string& error) {
+    // Decoding takes a while; the old stream plays on meanwhile.
+    audio::Stream fresh = audio::streamCreateFile(path, streamFlags);
+    if (fresh == 0) {
+        bool readable = std::ifstream(path, std::ios::binary).is_open();
+        error = std::string(readable ? "cannot decode " : "cannot open ") + path + (readable ? " as MP3 audio" : "");
+        return false;
+    }
+    std::uint64_t length = audio::channelGetLength(fresh);
+    double at = std::min(notNegative(positionSeconds()), audio::channelBytes2Seconds(fresh, length));
+    audio::channelSetPosition(fresh, std::min(sampleBytes(at), length));
+    if (!isPaused) audio::channelPlay(fresh, false);  // takes over from the old stream
+    audio::streamFree(stream);
+    stream = fresh;
+    return true;
+}
 
 void Music::release() {
     audio::streamFree(stream);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/audio.h"
 
 // The soundtrack as the show's clock. Time is the playback position in seconds
@@ -20,14 +23,44 @@ public:
     // The position being heard, in sync rows (a position query of its own).
     double syncRow() const;
 
+    // The transport, for tools that show the show under a maker's control.
+    // Pause, seek and resume act on the stream itself, so picture and sound
+    // cannot drift apart; without a stream they act on the monotonic clock.
+
+    // Length of the stream in seconds; 0 without a stream.
+    double lengthSeconds() const;
+
+    // Moves to `seconds`, clamped to [0, length] (to 0 and up without a
+    // stream), on the nearest whole sample: right after a seek while paused,
+    // seconds() reads exactly that sample's time.
+    void seek(double seconds);
+
+    // Freezes the clock where it is heard; resume() plays on from there.
+    void pause();
+    void resume();
+    bool paused() const { return isPaused; }
+
+    // Decodes `path` again. On success the new stream replaces the old one
+    // and plays on from the same time (clamped to its length), paused if the
+    // old one was; without a stream before, it takes over from the monotonic
+    // clock. On failure the old stream keeps playing, `error` says why and
+    // nothing is shown to the viewer.
+    bool reload(const char* path, std::string& error);
+
     // Frees the stream, then the audio device.
     void release();
 
 private:
     // Position in seconds as a double. Without a stream (the file was missing
-    // or undecodable) the clock is the time since `start` on the monotonic clock.
+    // or undecodable) the clock is the time since `start` on the monotonic
+    // clock, moved by seeks and stopped by pauses.
     double positionSeconds() const;
 
     audio::Stream stream = 0;
-    double startedAt = 0.0;  // monotonic time of `start`, for the stream-less clock
+    std::uint32_t streamFlags = 0;  // the flags of `start`, for reloads
+    bool isPaused = false;
+    // The stream-less clock: it read `clockBase` seconds at monotonic time
+    // `clockSince` and runs on from there unless paused.
+    double clockBase = 0.0;
+    double clockSince = 0.0;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -44,7 +45,16 @@ void DirectoryWatcher::start(const std::string& watched) {
 
 std::vector<std::string> DirectoryWatcher::changedFilesSnapshot() const {
     std::lock_guard<std::mutex> lock(stateMutex);
-    return changedFiles;
+    std::vector<std::string> names;
+    names.reserve(changes.size());
+    for (const RecordedChange& change : changes) names.push_back(change.name);
+    return names;
+}
+
+std::vector<RecordedChange> DirectoryWatcher::changesSince(std::size_t first) const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (first >= changes.size()) return {};
+    return std::vector<RecordedChange>(changes.begin() + std::ptrdiff_t(first), changes.end());
 }
 
 DirectoryWatcher::Phase DirectoryWatcher::phase() const {
@@ -76,8 +86,9 @@ void DirectoryWatcher::watchThread() {
         names.clear();
         DirectoryWatch::Wait result = watch.waitForChanges(notifyBuffer, names);
         if (!names.empty()) {
+            double at = monotonicSeconds();
             std::lock_guard<std::mutex> lock(stateMutex);
-            for (const std::string& name : names) changedFiles.push_back(fileNameWithExtension(name));
+            for (const std::string& name : names) changes.push_back({fileNameWithExtension(name), at});
         }
         if (result == DirectoryWatch::Wait::Stopped) return;
         if (result == DirectoryWatch::Wait::Overflow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -7,6 +8,13 @@
 #include <vector>
 
 #include "platform/directory_watch.h"
+
+// One recorded change: the file name and the monotonic time (monotonicSeconds)
+// at which the watcher recorded it.
+struct RecordedChange {
+    std::string name;
+    double at;
+};
 
 // Records the names of files that are created or written below the show's
 // "Data" directory while it runs. A thread of its own does the watching and is
@@ -39,6 +47,11 @@ public:
     // reported change, in arrival order). A copy, safe to take from any thread.
     std::vector<std::string> changedFilesSnapshot() const;
 
+    // The recorded changes from index `first` on, with the time each was
+    // recorded: a poller that keeps count takes only the new ones. Empty when
+    // `first` is at or past the end. Safe from any thread.
+    std::vector<RecordedChange> changesSince(std::size_t first) const;
+
     Phase phase() const;
     const std::string& watchedPath() const { return path; }
 
@@ -51,7 +64,7 @@ private:
     std::vector<char> notifyBuffer;  // used by the watcher thread only
 
     mutable std::mutex stateMutex;  // guards the members below
-    std::vector<std::string> changedFiles;
+    std::vector<RecordedChange> changes;
     Phase currentPhase = Phase::NotStarted;
     bool stopRequested = false;
 

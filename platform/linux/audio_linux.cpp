@@ -6,6 +6,11 @@
 // before the latest buffer plus the part of that buffer whose playing time has
 // passed, never less than a position already reported. Without a device the
 // stream "plays" on the monotonic clock alone.
+//
+// One stream plays at a time. A stream that is not playing (paused, set while
+// paused, or never started) holds one byte: it reports that byte and plays on
+// from it. Pausing takes the byte being heard and drops the rest of the latest
+// buffer, so resuming continues exactly where the sound stopped.
 #include "platform/audio.h"
 
 #include <SDL/SDL.h>
@@ -29,6 +34,7 @@ constexpr Uint16 kDeviceBufferFrames = 1024;
 struct StreamData {
     std::vector<Uint8> pcm;  // 44100 Hz, 16-bit signed, stereo, interleaved
     bool loop = false;
+    std::uint64_t held = 0;  // the byte reported and played on from while it is not playing
 };
 
 // Playback state shared with SDL's audio thread; guarded by SDL_LockAudio when
@@ -45,6 +51,7 @@ struct Playback {
 };
 
 bool deviceOpen = false;
+bool muted = false;  // init(0) asked for no sound: no device until shutdown()
 std::map<audio::Stream, std::unique_ptr<StreamData>> streams;
 audio::Stream nextHandle = 1;
 Playback playback;
@@ -129,12 +136,42 @@ std::uint64_t heardUnwrapped(double now) {
     return p.handedBefore + played;
 }
 
+// The byte of the playing stream `data` being heard now, wrapped when it
+// loops and stopped at its end otherwise. Call with the audio lock held.
+std::uint64_t heardPosition(const StreamData& data) {
+    Playback& p = playback;
+    std::uint64_t heard = std::max(heardUnwrapped(monotonicSeconds()), p.reported);
+    p.reported = heard;
+    std::uint64_t length = data.pcm.size();
+    return data.loop ? heard % length : std::min(heard, length);
+}
+
+// Makes `data` the playing stream, heard from byte `from` (a whole frame, at
+// most its length). The stream playing before keeps the byte it was heard at.
+// Call with the audio lock held.
+void startPlayback(audio::Stream handle, StreamData* data, std::uint64_t from) {
+    Playback& p = playback;
+    if (p.stream && p.handle != handle) p.stream->held = heardPosition(*p.stream);
+    p = Playback{};
+    p.stream = data;
+    p.handle = handle;
+    p.playing = true;
+    p.cursor = from;
+    p.handedBefore = from;
+    p.reported = from;
+    p.latestAt = monotonicSeconds();
+}
+
 }  // namespace
 
 namespace audio {
 
 bool init(int device, int frequency) {
-    if (deviceOpen) return true;
+    if (deviceOpen || muted) return true;
+    if (device == 0) {
+        muted = true;
+        return true;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = frequency == kRate ? frequency : kRate;
@@ -164,26 +201,36 @@ bool channelPlay(Stream stream, bool restart) {
     if (!data) return false;
     {
         AudioLock lock;
-        Playback& p = playback;
-        if (p.handle != stream || restart) {
-            p = Playback{};
-            p.stream = data;
-            p.handle = stream;
-        }
-        p.playing = true;
-        p.latestAt = monotonicSeconds();
+        if (playback.handle != stream || restart) startPlayback(stream, data, restart ? 0 : data->held);
     }
     if (deviceOpen) SDL_PauseAudio(0);
+    return true;
+}
+
+bool channelPause(Stream stream) {
+    StreamData* data = find(stream);
+    if (!data) return false;
+    AudioLock lock;
+    if (playback.handle != stream) return true;  // not playing: it already holds its byte
+    data->held = heardPosition(*data);
+    // The callback hands out silence from now on; what the latest buffer had
+    // left is not played again, as the stream resumes from `held`.
+    playback = Playback{};
     return true;
 }
 
 bool channelSetPosition(Stream stream, std::uint64_t bytePosition) {
     StreamData* data = find(stream);
     if (!data || bytePosition > data->pcm.size()) return false;
-    AudioLock lock;
-    if (playback.handle != stream) return true;  // not playing: nothing to move yet
-    Playback& p = playback;
     bytePosition -= bytePosition % kBytesPerFrame;
+    AudioLock lock;
+    // Not playing: it holds the byte, its end too (a looping stream plays on
+    // from its start), so a stream paused at its end reads its end.
+    if (playback.handle != stream) {
+        data->held = bytePosition;
+        return true;
+    }
+    Playback& p = playback;
     p.cursor = bytePosition;
     p.handedBefore = bytePosition;
     p.latestBytes = 0;
@@ -196,12 +243,8 @@ std::uint64_t channelGetPosition(Stream stream) {
     StreamData* data = find(stream);
     if (!data || data->pcm.empty()) return 0;
     AudioLock lock;
-    Playback& p = playback;
-    if (p.handle != stream) return 0;
-    std::uint64_t heard = std::max(heardUnwrapped(monotonicSeconds()), p.reported);
-    p.reported = heard;
-    std::uint64_t length = data->pcm.size();
-    return data->loop ? heard % length : std::min(heard, length);
+    if (playback.handle != stream) return data->held;
+    return heardPosition(*data);
 }
 
 std::uint64_t channelGetLength(Stream stream) {
@@ -226,6 +269,7 @@ void streamFree(Stream stream) {
 }
 
 void shutdown() {
+    muted = false;
     if (!deviceOpen) return;
     SDL_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

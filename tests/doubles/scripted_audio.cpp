@@ -2,12 +2,16 @@
 
 #include "platform/audio.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr double kBytesPerSecond = 44100.0 * 4;
-constexpr audio::Stream kHandle = 7;
-bool streamExists = false;
+
+bool live(audio::Stream stream) {
+    const std::vector<audio::Stream>& streams = scriptedAudio().liveStreams;
+    return stream != 0 && std::find(streams.begin(), streams.end(), stream) != streams.end();
+}
 }  // namespace
 
 ScriptedAudio& scriptedAudio() {
@@ -29,42 +33,50 @@ bool init(int, int) {
 }
 
 Stream streamCreateFile(const std::string&, std::uint32_t flags) {
-    scriptedAudio().calls.push_back("create");
-    scriptedAudio().lastFlags = flags;
-    streamExists = scriptedAudio().fileExists;
-    return streamExists ? kHandle : 0;
+    ScriptedAudio& state = scriptedAudio();
+    state.calls.push_back("create");
+    state.lastFlags = flags;
+    if (!state.fileExists) return 0;
+    state.liveStreams.push_back(state.nextStream);
+    return state.nextStream++;
 }
 
-bool channelPlay(Stream stream, bool) {
-    scriptedAudio().calls.push_back("play");
-    return stream == kHandle && streamExists;
+bool channelPlay(Stream stream, bool restart) {
+    scriptedAudio().calls.push_back(restart ? "play" : "resume");
+    return live(stream);
+}
+
+bool channelPause(Stream stream) {
+    scriptedAudio().calls.push_back("pause");
+    return live(stream);
 }
 
 bool channelSetPosition(Stream stream, std::uint64_t bytePosition) {
     scriptedAudio().calls.push_back("setpos");
-    if (stream != kHandle || !streamExists) return false;
+    if (!live(stream)) return false;
     scriptedAudio().position = bytePosition;
     return true;
 }
 
 std::uint64_t channelGetPosition(Stream stream) {
-    if (stream != kHandle || !streamExists) return 0;
+    if (!live(stream)) return 0;
     std::uint64_t position = scriptedAudio().position;
     scriptedAudio().position += scriptedAudio().advancePerQuery;
     return position;
 }
 
-std::uint64_t channelGetLength(Stream stream) { return 0; }
+std::uint64_t channelGetLength(Stream stream) { return live(stream) ? scriptedAudio().length : 0; }
 
 double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
-    return stream == kHandle && streamExists ? double(std::int64_t(bytePosition)) / kBytesPerSecond : 0.0;
+    return live(stream) ? double(std::int64_t(bytePosition)) / kBytesPerSecond : 0.0;
 }
 
 void update(int) {}
 
-void streamFree(Stream) {
+void streamFree(Stream stream) {
     scriptedAudio().calls.push_back("free");
-    streamExists = false;
+    std::vector<Stream>& streams = scriptedAudio().liveStreams;
+    streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
 }
 
 void shutdown() { scriptedAudio().calls.push_back("shutdown"); }

@@ -4,15 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
+
 // A scripted audio module: tests choose what each call returns and set the
-// playback position by hand; every call is recorded by name.
+// playback position by hand; every call is recorded by name. Every stream
+// created gets a handle of its own; all of them share the one position.
 struct ScriptedAudio {
     bool deviceAvailable = true;
     bool fileExists = true;
     std::uint64_t position = 0;      // bytes; what channelGetPosition reports
     std::uint64_t advancePerQuery = 0;  // bytes the position moves on after each query
+    std::uint64_t length = 0;        // bytes; what channelGetLength reports for a live stream
     std::uint32_t lastFlags = 0;     // flags of the last streamCreateFile
-    std::vector<std::string> calls;  // "init", "create", "play", "setpos", "getpos", ...
+    // "init", "create", "play" (restart), "resume" (play on), "pause", "setpos", "free", "shutdown"
+    std::vector<std::string> calls;
+    std::vector<audio::Stream> liveStreams;  // created and not yet freed
+    audio::Stream nextStream = 7;           // handle of the next stream created
 };
 
 // The audio module's state, reset to defaults by the test.

@@ -116,4 +116,125 @@ TEST_F(AudioTest, WithoutADeviceTheStreamPlaysSilentlyOnTheClock) {
     EXPECT_NEAR(seconds(), monotonicSeconds() - startedAt - 1.0, 0.01) << "wrapped at the end";
 }
 
+// The three ways of playing: through SDL's dummy output, silently because no
+// device could be opened, and silently because device 0 asked for no sound.
+struct Output {
+    const char* what;
+    const char* driver;
+    int device;
+    bool opens;
+    double tolerance;  // seconds: a device hears in whole buffers, the clock alone is exact
+};
+const Output kOutputs[] = {
+    {"dummy device", "dummy", 1, true, kToleranceSeconds},
+    {"no device", "no-such-driver", 1, false, 0.01},
+    {"device 0 (no sound)", "dummy", 0, false, 0.01},
+};
+
+TEST_F(AudioTest, PauseFreezesThePositionAndResumeContinuesFromIt) {
+    for (const Output& output : kOutputs) {
+        SCOPED_TRACE(output.what);
+        setenv("SDL_AUDIODRIVER", output.driver, 1);
+        ASSERT_EQ(audio::init(output.device, 44100), output.opens || output.device == 0);
+        stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
+        ASSERT_TRUE(audio::channelPlay(stream, true));
+        ASSERT_TRUE(audio::channelSetPosition(stream, 0));
+        double startedAt = monotonicSeconds();
+        sleepSeconds(0.25);
+
+        double pausedAt = monotonicSeconds();
+        ASSERT_TRUE(audio::channelPause(stream));
+        std::uint64_t frozen = audio::channelGetPosition(stream);
+        EXPECT_NEAR(double(frozen) / kBytesPerSecond, pausedAt - startedAt, output.tolerance);
+        sleepSeconds(0.2);
+        EXPECT_EQ(audio::channelGetPosition(stream), frozen) << "200 ms later";
+        EXPECT_TRUE(audio::channelPause(stream)) << "pausing again changes nothing";
+        EXPECT_EQ(audio::channelGetPosition(stream), frozen);
+
+        // Resuming plays on from the frozen byte and never reports less.
+        ASSERT_TRUE(audio::channelPlay(stream, false));
+        double resumedAt = monotonicSeconds();
+        std::uint64_t previous = frozen;
+        while (monotonicSeconds() - resumedAt < 0.2) {
+            std::uint64_t now = audio::channelGetPosition(stream);
+            ASSERT_GE(now, previous);
+            previous = now;
+            sleepSeconds(0.001);
+        }
+        double elapsed = monotonicSeconds() - resumedAt;
+        EXPECT_NEAR(seconds(), double(frozen) / kBytesPerSecond + elapsed, output.tolerance);
+        EXPECT_TRUE(audio::channelPlay(stream, false)) << "playing on while playing";
+        EXPECT_GE(audio::channelGetPosition(stream), previous) << "does not go back";
+
+        audio::streamFree(stream);
+        stream = 0;
+        audio::shutdown();
+    }
+}
+
+TEST_F(AudioTest, SetPositionReadsExactlyWhilePausedAndRunsOnWhilePlaying) {
+    for (const Output& output : kOutputs) {
+        SCOPED_TRACE(output.what);
+        setenv("SDL_AUDIODRIVER", output.driver, 1);
+        audio::init(output.device, 44100);
+        stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan | audio::kSampleLoop);
+        ASSERT_TRUE(audio::channelPlay(stream, true));
+        ASSERT_TRUE(audio::channelPause(stream));
+        struct {
+            std::uint64_t asked, reads;
+        } seeks[] = {{88200, 88200}, {4, 4}, {130001, 130000}, {0, 0}, {176400, 176400}};
+        for (auto s : seeks) {
+            ASSERT_TRUE(audio::channelSetPosition(stream, s.asked));
+            EXPECT_EQ(audio::channelGetPosition(stream), s.reads) << s.asked;
+        }
+        EXPECT_FALSE(audio::channelSetPosition(stream, 176404)) << "past the end";
+
+        // Held at its end, a looping stream plays on from its start.
+        ASSERT_TRUE(audio::channelPlay(stream, false));
+        double fromEndAt = monotonicSeconds();
+        sleepSeconds(0.1);
+        EXPECT_NEAR(seconds(), monotonicSeconds() - fromEndAt, output.tolerance);
+        ASSERT_TRUE(audio::channelPause(stream));
+
+        ASSERT_TRUE(audio::channelSetPosition(stream, 88200));
+        sleepSeconds(0.05);
+        EXPECT_EQ(audio::channelGetPosition(stream), 88200u) << "still paused";
+
+        // Playing on from the byte set, then a seek while playing runs on from there.
+        ASSERT_TRUE(audio::channelPlay(stream, false));
+        double resumedAt = monotonicSeconds();
+        sleepSeconds(0.15);
+        EXPECT_NEAR(seconds(), 0.5 + monotonicSeconds() - resumedAt, output.tolerance);
+        ASSERT_TRUE(audio::channelSetPosition(stream, 17640));
+        double seekedAt = monotonicSeconds();
+        sleepSeconds(0.15);
+        EXPECT_NEAR(seconds(), 0.1 + monotonicSeconds() - seekedAt, output.tolerance);
+
+        audio::streamFree(stream);
+        stream = 0;
+        audio::shutdown();
+    }
+}
+
+TEST_F(AudioTest, DeviceZeroOpensNothingUntilShutdown) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_TRUE(audio::init(0, 44100));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no sound: SDL audio untouched";
+    EXPECT_TRUE(audio::init(1, 44100)) << "a later init keeps the silence";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+    stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
+    ASSERT_TRUE(audio::channelPlay(stream, true));
+    ASSERT_TRUE(audio::channelSetPosition(stream, 0));
+    double startedAt = monotonicSeconds();
+    sleepSeconds(0.2);
+    EXPECT_NEAR(seconds(), monotonicSeconds() - startedAt, 0.01) << "plays silently on the clock";
+    audio::streamFree(stream);
+    stream = 0;
+
+    audio::shutdown();
+    EXPECT_TRUE(audio::init(1, 44100));
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "after shutdown the device opens again";
+}
+
 }  // namespace

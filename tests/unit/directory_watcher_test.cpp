@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "doubles/manual_clock.h"
 #include "doubles/recording_message_box.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +76,31 @@ TEST_F(WatcherFixture, SavingAShaderRecordsItsFileName) {
     EXPECT_TRUE(recorded("Filters.frag"));
     for (const std::string& name : watcher.changedFilesSnapshot()) EXPECT_EQ(name, "Filters.frag");
     EXPECT_TRUE(shownMessages().empty());
+}
+
+// Late notifications of a write may still arrive while the test reads, so every
+// comparison is against a listing taken afterwards, of which the earlier one is a prefix.
+TEST_F(WatcherFixture, ChangesSinceGivesOnlyTheNewChangesWithTheTimeTheyWereRecorded) {
+    manualClockNow = 42.0;  // the clock the watcher stamps with; set before its thread starts
+    manualClockStep = 0.0;
+    startWatching();
+    writeFile(data / "Shaders" / "first.frag");
+    ASSERT_TRUE(recorded("first.frag"));
+    std::size_t seen = watcher.changesSince(0).size();
+    writeFile(data / "second.png");
+    ASSERT_TRUE(recorded("second.png"));
+
+    std::vector<RecordedChange> fresh = watcher.changesSince(seen);
+    std::vector<std::string> snapshot = watcher.changedFilesSnapshot();
+    std::vector<RecordedChange> all = watcher.changesSince(0);
+    ASSERT_GE(all.size(), seen + fresh.size());
+    ASSERT_GE(all.size(), snapshot.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(fresh[i].name, all[seen + i].name) << i;
+    for (std::size_t i = 0; i < snapshot.size(); ++i) EXPECT_EQ(snapshot[i], all[i].name) << i;
+    for (std::size_t i = 0; i < seen; ++i) EXPECT_EQ(all[i].name, "first.frag") << "recorded before `seen`";
+    EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](const RecordedChange& c) { return c.name == "second.png"; }));
+    for (const RecordedChange& change : all) EXPECT_EQ(change.at, 42.0) << change.name;
+    EXPECT_TRUE(watcher.changesSince(all.size() + 100).empty());
 }
 
 TEST_F(WatcherFixture, SeesFilesInSubdirectoriesCreatedWhileWatching) {

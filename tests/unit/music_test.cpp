@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "doubles/manual_clock.h"
 #include "doubles/recording_message_box.h"
@@ -15,6 +18,7 @@ protected:
         scriptedAudio() = ScriptedAudio{};
         shownMessages().clear();
         manualClockNow = 100.0;
+        manualClockStep = 0.0;
     }
     Music music;
 };
@@ -89,6 +93,139 @@ TEST_F(MusicTest, ReleaseFreesStreamThenDevice) {
     scriptedAudio().calls.clear();
     music.release();
     EXPECT_EQ(scriptedAudio().calls, (std::vector<std::string>{"free", "shutdown"}));
+}
+
+// The byte emberwick-capture's clock reports at `seconds`: the nearest whole sample.
+std::uint64_t captureBytes(double seconds) { return std::uint64_t(std::llround(seconds * 44100.0)) * 4; }
+
+constexpr std::uint64_t kMinute = 60 * 176400;
+
+TEST_F(MusicTest, SeekWhilePausedReadsExactlyTheCaptureClock) {
+    scriptedAudio().length = 2 * kMinute;
+    music.start("x.mp3", 0);
+    EXPECT_DOUBLE_EQ(music.lengthSeconds(), 120.0);
+    music.pause();
+    struct {
+        double asked, landsOn;
+    } cases[] = {
+        {1.0 / 3.0, 1.0 / 3.0}, {12.3456789, 12.3456789}, {0.00001, 0.00001}, {0.0, 0.0},
+        {119.99999, 119.99999}, {120.0, 120.0}, {500.0, 120.0},  // past the end: the end
+        {-3.0, 0.0}, {NAN, 0.0},
+    };
+    for (auto c : cases) {
+        music.seek(c.asked);
+        std::uint64_t bytes = captureBytes(c.landsOn);
+        EXPECT_EQ(scriptedAudio().position, bytes) << c.asked;
+        EXPECT_EQ(music.syncRow(), double(bytes) / 176400.0 * kRowsPerSecond) << c.asked;
+        EXPECT_EQ(music.seconds(), float(double(bytes) / 176400.0)) << c.asked;
+    }
+    EXPECT_TRUE(music.paused()) << "seeking does not resume";
+}
+
+TEST_F(MusicTest, PauseAndResumeActOnTheStreamOnce) {
+    music.start("x.mp3", 0);
+    scriptedAudio().calls.clear();
+    EXPECT_FALSE(music.paused());
+    music.resume();  // already playing: nothing to do
+    music.pause();
+    music.pause();
+    EXPECT_TRUE(music.paused());
+    music.resume();
+    EXPECT_FALSE(music.paused());
+    EXPECT_EQ(scriptedAudio().calls, (std::vector<std::string>{"pause", "resume"}));
+}
+
+TEST_F(MusicTest, WithoutAStreamTheTransportDrivesTheMonotonicClock) {
+    scriptedAudio().fileExists = false;
+    music.start("missing.mp3", 0);
+    EXPECT_EQ(music.lengthSeconds(), 0.0);
+    struct {
+        const char* action;  // "pause", "resume", "seek", "wait"
+        double amount;
+        double expected;  // the clock afterwards
+    } steps[] = {
+        {"wait", 2.0, 2.0},     {"pause", 0, 2.0},      {"wait", 5.0, 2.0},   {"seek", 10.0, 10.0},
+        {"wait", 1.0, 10.0},    {"resume", 0, 10.0},    {"wait", 1.5, 11.5},  {"seek", -3.0, 0.0},
+        {"wait", 0.5, 0.5},     {"seek", 200.0, 200.0},  // no end without a stream: the caller has one
+        {"pause", 0, 200.0},    {"seek", 1.0 / 3.0, double(captureBytes(1.0 / 3.0)) / 176400.0},
+    };
+    for (auto s : steps) {
+        std::string action = s.action;
+        if (action == "wait") manualClockNow += s.amount;
+        if (action == "pause") music.pause();
+        if (action == "resume") music.resume();
+        if (action == "seek") music.seek(s.amount);
+        EXPECT_NEAR(music.syncRow() / kRowsPerSecond, s.expected, 1e-9) << action << " " << s.amount;
+    }
+    EXPECT_EQ(music.syncRow(), double(captureBytes(1.0 / 3.0)) / 176400.0 * kRowsPerSecond) << "exact while paused";
+}
+
+TEST_F(MusicTest, ReloadPlaysTheNewStreamOnFromTheSameTime) {
+    struct {
+        bool paused;
+        double at, newLengthMinutes, expected;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, 42.5, 2.0, 42.5, {"create", "setpos", "resume", "free"}},
+        {true, 42.5, 2.0, 42.5, {"create", "setpos", "free"}},  // stays paused
+        {false, 80.0, 0.5, 30.0, {"create", "setpos", "resume", "free"}},  // the new file is shorter
+    };
+    for (const auto& c : cases) {
+        scriptedAudio() = ScriptedAudio{};
+        scriptedAudio().length = 2 * kMinute;
+        music.start("x.mp3", 1);
+        audio::Stream old = scriptedAudio().liveStreams.at(0);
+        setScriptedSeconds(c.at);
+        if (c.paused) music.pause();
+        scriptedAudio().calls.clear();
+        scriptedAudio().length = std::uint64_t(c.newLengthMinutes * kMinute);
+
+        std::string error;
+        ASSERT_TRUE(music.reload("x.mp3", error));
+        EXPECT_EQ(scriptedAudio().calls, c.calls) << c.at;
+        EXPECT_EQ(scriptedAudio().lastFlags, 0x20004u) << "the flags of the start";
+        ASSERT_EQ(scriptedAudio().liveStreams.size(), 1u) << "the old stream is freed";
+        EXPECT_NE(scriptedAudio().liveStreams[0], old);
+        EXPECT_EQ(music.syncRow(), c.expected * kRowsPerSecond) << "read from the new stream";
+        EXPECT_EQ(music.paused(), c.paused);
+        EXPECT_TRUE(error.empty());
+    }
+}
+
+TEST_F(MusicTest, FailedReloadKeepsTheOldStreamAndSaysWhy) {
+    std::string undecodable = ::testing::TempDir() + "emberwick_music_not_audio.mp3";
+    std::ofstream(undecodable) << "not audio";
+    struct {
+        std::string path, reason;
+    } cases[] = {{"/nonexistent/Skyloom.mp3", "cannot open /nonexistent/Skyloom.mp3"},
+                 {undecodable, "cannot decode " + undecodable}};
+    for (const auto& c : cases) {
+        scriptedAudio() = ScriptedAudio{};
+        music.start("x.mp3", 0);
+        setScriptedSeconds(12.0);
+        scriptedAudio().fileExists = false;
+        std::string error;
+        EXPECT_FALSE(music.reload(c.path.c_str(), error));
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+        EXPECT_EQ(scriptedAudio().liveStreams.size(), 1u);
+        EXPECT_FLOAT_EQ(music.seconds(), 12.0f) << "the old stream still plays";
+    }
+    std::remove(undecodable.c_str());
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(MusicTest, ReloadAfterAMissingSoundtrackTakesOverFromTheClock) {
+    scriptedAudio().fileExists = false;
+    music.start("Data/Sound/Skyloom.mp3", 0);
+    manualClockNow += 7.25;
+    scriptedAudio().fileExists = true;
+    scriptedAudio().length = 2 * kMinute;
+    std::string error;
+    ASSERT_TRUE(music.reload("Data/Sound/Skyloom.mp3", error));
+    EXPECT_EQ(scriptedAudio().position, captureBytes(7.25));
+    EXPECT_DOUBLE_EQ(music.lengthSeconds(), 120.0);
+    manualClockNow += 3.0;
+    EXPECT_EQ(music.seconds(), 7.25f) << "the stream is the clock now, not the monotonic time";
 }
 
 }  // namespace
