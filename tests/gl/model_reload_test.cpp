@@ -45,8 +45,15 @@ protected:
         add("plain.obj");
         add("quad.obj");
         shownMessages().clear();
+        while (glGetError() != GL_NO_ERROR) {
+        }
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        if (gltest::openContext().empty()) {
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a reload leaves no GL error";
+        }
+        fs::remove_all(dir);
+    }
 
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;

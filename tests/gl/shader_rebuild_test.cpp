@@ -98,9 +98,12 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         shownMessages().clear();
+        while (glGetError() != GL_NO_ERROR) {
+        }
     }
     void TearDown() override {
         if (gltest::openContext().empty()) {
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a rebuild leaves no GL error";
             ShaderProgram::unbind();
             gltest::setBaseline();
         }

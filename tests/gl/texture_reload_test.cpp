@@ -50,9 +50,14 @@ protected:
         dir = fs::temp_directory_path() / ("emberwick-texture-reload-" + std::to_string(getpid()));
         fs::create_directories(dir);
         shownMessages().clear();
+        while (glGetError() != GL_NO_ERROR) {
+        }
     }
     void TearDown() override {
-        if (gltest::openContext().empty()) gltest::setBaseline();
+        if (gltest::openContext().empty()) {
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a reload leaves no GL error";
+            gltest::setBaseline();
+        }
         fs::remove_all(dir);
     }
     std::string write(const std::string& name, const std::string& bytes) {
