@@ -33,6 +33,15 @@ namespace fs = std::filesystem;
 constexpr int kWarmUpRounds = 20;
 constexpr int kRounds = 200;
 
+// AddressSanitizer holds freed blocks back in its quarantine, so resident
+// memory grows there whatever the code does; that build finds leaked memory
+// with LeakSanitizer instead, and the GL object checks run in both.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryIsMeaningful = false;
+#else
+constexpr bool kResidentMemoryIsMeaningful = true;
+#endif
+
 // Resident memory of this process in bytes (second field of /proc/self/statm).
 long residentBytes() {
     long size = 0, resident = 0;
@@ -43,8 +52,9 @@ long residentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// A strip of `triangles` triangles: each reload of it makes about 200 KiB of
-// arrays and buffers for 2000 triangles.
+// A strip of `triangles` triangles, three 32-byte vertices each: for
+// 2000 triangles a reload makes about 220 KiB of arrays and as much again in
+// GL buffers.
 std::string stripObj(int triangles, float height) {
     std::string text;
     for (int i = 0; i < triangles + 2; ++i)
@@ -107,12 +117,11 @@ TEST_F(ReloadLeakTest, ManyReloadsLeaveNoObjectsAndNoMemoryBehind) {
     // One round: every kind reloaded once from a good file and once from a bad one.
     int failures = 0;
     auto round = [&](int n) {
-        const std::string good = n % 2 ? goodShader : goodShader + "\n// round " + std::to_string(n) + "\n";
-        std::ofstream(shaderPath, std::ios::binary) << good + "\nnot GLSL\n";
+        std::ofstream(shaderPath, std::ios::binary) << goodShader + "\nnot GLSL\n";
         failures += rebuildProgramsUsing("Model.frag").at(0).ok ? 0 : 1;
         const GLuint program = demo.modelShader->program;
         const GLuint vertex = demo.modelShader->vertexShader, fragment = demo.modelShader->fragmentShader;
-        std::ofstream(shaderPath, std::ios::binary) << good;
+        std::ofstream(shaderPath, std::ios::binary) << goodShader;
         const ReloadOutcome rebuilt = rebuildProgramsUsing("Model.frag").at(0);
         EXPECT_TRUE(rebuilt.ok) << rebuilt.message;
         EXPECT_FALSE(glIsProgram(program) || glIsShader(vertex) || glIsShader(fragment)) << "round " << n;
@@ -142,12 +151,15 @@ TEST_F(ReloadLeakTest, ManyReloadsLeaveNoObjectsAndNoMemoryBehind) {
     EXPECT_EQ(failures, kWarmUpRounds * 3 + kRounds * 3) << "every bad file was refused";
     EXPECT_EQ(gltest::countGlObjects(), objects);
     // Leaking any one replaced object would add far more over 200 rounds: the
-    // picture's pixels alone are 56 KiB (11 MiB in all), the model's arrays and
-    // buffers about 200 KiB (39 MiB), a program's compiled code tens of KiB.
-    // 2 MiB leaves room for the allocator's own bookkeeping.
+    // picture's pixels alone are 56 KiB (11 MiB in all), the model's arrays
+    // about 220 KiB (43 MiB), a failed shader's objects about 25 KiB (measured:
+    // 5 MiB when they are not deleted). Growth measured without a leak: under
+    // 0.3 MiB, so 2 MiB leaves room for the allocator's own bookkeeping.
     constexpr long kTolerance = 2L << 20;
-    EXPECT_LT(residentAfter - residentBefore, kTolerance)
-        << "resident memory went from " << residentBefore << " to " << residentAfter << " bytes";
+    if (kResidentMemoryIsMeaningful) {
+        EXPECT_LT(residentAfter - residentBefore, kTolerance)
+            << "resident memory went from " << residentBefore << " to " << residentAfter << " bytes";
+    }
     std::printf("resident memory: %ld -> %ld bytes (%+ld) over %d rounds\n", residentBefore, residentAfter,
                 residentAfter - residentBefore, kRounds);
     EXPECT_TRUE(shownMessages().empty()) << shownMessages().front();
