@@ -6,9 +6,9 @@
 namespace {
 
 // Uploads `bytes` bytes into a new buffer through the GL_ARRAY_BUFFER binding
-// and checks the size the driver reports. On a mismatch the buffer is deleted,
-// its name set back to 0 and `message` shown.
-bool makeBuffer(std::uint32_t& name, const void* data, std::size_t bytes, const char* message) {
+// and checks the size the driver reports. On a mismatch the buffer is deleted
+// and its name set back to 0.
+bool makeBuffer(std::uint32_t& name, const void* data, std::size_t bytes) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     name = buffer;
@@ -20,7 +20,6 @@ bool makeBuffer(std::uint32_t& name, const void* data, std::size_t bytes, const 
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glDeleteBuffers(1, &buffer);
         name = 0;
-        showMessageBox(message);
         return false;
     }
     return true;
@@ -39,18 +38,37 @@ Model::~Model() {
 
 bool Model::load(const std::string& filePath) {
     if (!readObjModel(filePath, *this)) return false;
-
-    bool made = makeBuffer(vertexBuffer, vertexData.data(), vertexData.size() * sizeof(float),
-                           "Error generating VBO!");
-    // After a vertex-buffer failure the index buffer is not attempted.
-    if (made) {
-        made = makeBuffer(indexBuffer, indices.data(), indices.size() * sizeof(std::uint32_t),
-                          "Error generating VBO-index!");
+    if (const char* failure = uploadBuffers()) {
+        showMessageBox(failure);
+        return false;
     }
+    return true;
+}
+
+bool Model::loadQuietly(const std::string& filePath, std::string& error) {
+    error.clear();
+    if (!readObjModel(filePath, *this)) {
+        error = "cannot be read";
+        return false;
+    }
+    if (const char* failure = uploadBuffers()) {
+        error = failure;
+        return false;
+    }
+    return true;
+}
+
+const char* Model::uploadBuffers() {
+    const char* failure = nullptr;
+    if (!makeBuffer(vertexBuffer, vertexData.data(), vertexData.size() * sizeof(float)))
+        failure = "Error generating VBO!";
+    // After a vertex-buffer failure the index buffer is not attempted.
+    else if (!makeBuffer(indexBuffer, indices.data(), indices.size() * sizeof(std::uint32_t)))
+        failure = "Error generating VBO-index!";
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     // A model without both buffers is never drawn.
-    if (!made) loaded = false;
-    return made;
+    if (failure) loaded = false;
+    return failure;
 }
 
 void Model::clear() {

@@ -69,6 +69,11 @@ public:
     // false and the failed buffer name 0). Needs the GL context current.
     bool load(const std::string& path);
 
+    // As load, but shows no message: false with `error` saying why ("cannot be
+    // read", or the message load would show for a buffer). The studio's reload
+    // reports the text instead.
+    bool loadQuietly(const std::string& path, std::string& error);
+
     // Releases the materials, coordinates, faces, groups, corners and batches.
     // `emittedVertexCount`, `vertexData`, `indices`, the buffers and `path` stay.
     void clear();
@@ -126,6 +131,17 @@ public:
     std::uint32_t vertexBuffer = 0;
     std::uint32_t indexBuffer = 0;
     std::string path;
+
+    // The path of every material library the file names ("mtllib"), once each,
+    // in the order first named; whether it could be read or not.
+    std::vector<std::string> materialLibraries;
+
+private:
+    // Makes both buffers from the arrays (the vertex buffer first; the index
+    // buffer only when that worked). Null on success; otherwise the failed
+    // buffer's name is 0, `loaded` is false and the result is the message to
+    // report ("Error generating VBO!" or "Error generating VBO-index!").
+    const char* uploadBuffers();
 };
 
 // Reads an OBJ file into `model` and builds its arrays and batches, without

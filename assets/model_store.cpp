@@ -13,6 +13,11 @@ bool glContextExists() {
     return screen && (screen->flags & SDL_OPENGL);
 }
 
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 ModelStore::ModelStore() = default;
@@ -53,4 +58,41 @@ void ModelStore::drawWithMode(unsigned int mode, const std::string& name) {
         models[i]->drawWithMode(mode, false);
         models[i]->drawWithMode(mode, true);
     }
+}
+
+std::vector<ReloadOutcome> ModelStore::reloadModelsNamed(const std::string& objName) {
+    std::vector<ReloadOutcome> outcomes;
+    for (std::size_t i = 0; i < models.size(); ++i)
+        if (names[i] == objName) outcomes.push_back(reloadEntry(i));
+    return outcomes;
+}
+
+std::vector<ReloadOutcome> ModelStore::reloadModelsUsingLibrary(const std::string& libraryName) {
+    std::vector<ReloadOutcome> outcomes;
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        for (const std::string& library : models[i]->materialLibraries) {
+            if (fileNameOf(library) == libraryName) {
+                outcomes.push_back(reloadEntry(i));
+                break;
+            }
+        }
+    }
+    return outcomes;
+}
+
+ReloadOutcome ModelStore::reloadEntry(std::size_t i) {
+    ReloadOutcome outcome{names[i], false, std::string()};
+    auto fresh = std::make_unique<Model>();
+    fresh->setTextureStore(models[i]->textureStore);
+    if (!fresh->loadQuietly(paths[i], outcome.message)) return outcome;
+    // A file caught while an editor is rewriting it can be empty for a moment;
+    // the write that completes it brings the next reload.
+    if (fresh->emittedVertexCount == 0) {
+        outcome.message = "holds no faces";
+        return outcome;
+    }
+    models[i] = std::move(fresh);
+    outcome.ok = true;
+    outcome.message = "reloaded";
+    return outcome;
 }

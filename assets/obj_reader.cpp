@@ -100,6 +100,9 @@ void ObjReader::readLine(const char* begin, const char* end) {
             std::string libraryPath = directory_;
             libraryPath.append(library);
             readMaterialLibrary(libraryPath, m_.materials);
+            if (std::find(m_.materialLibraries.begin(), m_.materialLibraries.end(), libraryPath) ==
+                m_.materialLibraries.end())
+                m_.materialLibraries.push_back(libraryPath);
         }
     }
     // Anything else ("#", "o", "s", empty lines, ...) is ignored.
@@ -242,6 +245,7 @@ bool readObjModel(const std::string& path, Model& model) {
     model.vertexData.clear();
     model.indices.clear();
     model.emittedVertexCount = 0;
+    model.materialLibraries.clear();
     model.groups.emplace_back();  // the unnamed initial group, current until a "g"
 
     // Room for what a file of this size typically holds, so that big lists

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <thread>
 
 #include <GL/glew.h>
@@ -32,9 +33,86 @@ void waitUntilReadable(const char* path) {
 // whatever program is current.
 GLint uniformLocation(GLhandleARB program, const char* name) { return glGetUniformLocationARB(program, name); }
 
+// A rebuild's report keeps the first lines of each info log: the first errors
+// are the ones that matter, and a broken file can make the compiler write
+// thousands.
+constexpr int kLogLinesKept = 8;
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The first kLogLinesKept lines of an info log, without the trailing newline.
+std::string firstLines(const std::string& text) {
+    std::size_t end = 0;
+    for (int line = 0; line < kLogLinesKept && end != std::string::npos; ++line) {
+        end = text.find('\n', end);
+        if (end != std::string::npos) ++end;
+    }
+    std::string kept = text.substr(0, end);
+    while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+    return kept;
+}
+
+// Appends "<label>: <first lines of the log>" as an entry of its own.
+void appendLogEntry(std::string& log, const std::string& label, const std::string& text) {
+    if (!log.empty()) log += '\n';
+    log += label;
+    log += ": ";
+    log += text.empty() ? std::string("failed without a log") : firstLines(text);
+}
+
+std::string shaderInfoLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 1) return std::string();
+    std::string text(std::size_t(length), '\0');
+    GLsizei written = 0;
+    glGetShaderInfoLog(shader, length, &written, &text[0]);
+    text.resize(std::size_t(written));
+    return text;
+}
+
+std::string programInfoLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 1) return std::string();
+    std::string text(std::size_t(length), '\0');
+    GLsizei written = 0;
+    glGetProgramInfoLog(program, length, &written, &text[0]);
+    text.resize(std::size_t(written));
+    return text;
+}
+
+// Creates and compiles one shader from `source`; its compile status is left
+// for the caller to ask.
+GLhandleARB compileShader(GLenum type, const char* source) {
+    const GLhandleARB shader = glCreateShaderObjectARB(type);
+    const GLcharARB* text = source;
+    glShaderSourceARB(shader, 1, &text, nullptr);
+    glCompileShaderARB(shader);
+    return shader;
+}
+
+bool compiled(GLhandleARB shader) {
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    return status == GL_TRUE;
+}
+
+// Deletes the objects that exist. The program goes first, so that shaders
+// attached only to it are deleted at once rather than flagged.
+void deleteObjects(GLhandleARB program, GLhandleARB vertexShader, GLhandleARB fragmentShader) {
+    if (program != 0) glDeleteObjectARB(program);
+    if (vertexShader != 0) glDeleteObjectARB(vertexShader);
+    if (fragmentShader != 0) glDeleteObjectARB(fragmentShader);
+}
+
 }  // namespace
 
-ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
+ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath)
+    : vertexFile(vertexPath), fragmentFile(fragmentPath) {
     waitUntilReadable(vertexPath);
     waitUntilReadable(fragmentPath);
 
@@ -61,6 +139,48 @@ ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
     glAttachObjectARB(program, vertexShader);
     glAttachObjectARB(program, fragmentShader);
     glLinkProgramARB(program);
+}
+
+bool ShaderProgram::rebuild(std::string& log) {
+    log.clear();
+    const std::unique_ptr<char[]> vertexText = readTextFile(vertexFile.c_str());
+    const std::unique_ptr<char[]> fragmentText = readTextFile(fragmentFile.c_str());
+    if (!vertexText) appendLogEntry(log, fileNameOf(vertexFile), "cannot be read");
+    if (!fragmentText) appendLogEntry(log, fileNameOf(fragmentFile), "cannot be read");
+    if (!vertexText || !fragmentText) return false;
+
+    const GLhandleARB newVertex = compileShader(GL_VERTEX_SHADER_ARB, vertexText.get());
+    const GLhandleARB newFragment = compileShader(GL_FRAGMENT_SHADER_ARB, fragmentText.get());
+    if (!compiled(newVertex)) appendLogEntry(log, fileNameOf(vertexFile), shaderInfoLog(newVertex));
+    if (!compiled(newFragment)) appendLogEntry(log, fileNameOf(fragmentFile), shaderInfoLog(newFragment));
+    if (!log.empty()) {
+        deleteObjects(0, newVertex, newFragment);
+        return false;
+    }
+
+    const GLhandleARB newProgram = glCreateProgramObjectARB();
+    glAttachObjectARB(newProgram, newVertex);
+    glAttachObjectARB(newProgram, newFragment);
+    glLinkProgramARB(newProgram);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(newProgram, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        appendLogEntry(log, "link", programInfoLog(newProgram));
+        deleteObjects(newProgram, newVertex, newFragment);
+        return false;
+    }
+
+    // A current program is only flagged when deleted; switching to the new one
+    // first lets the old one go at once, and the caller keeps drawing with this
+    // object as before.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (program != 0 && GLuint(current) == program) glUseProgramObjectARB(newProgram);
+    deleteObjects(program, vertexShader, fragmentShader);
+    vertexShader = newVertex;
+    fragmentShader = newFragment;
+    program = newProgram;
+    return true;
 }
 
 void ShaderProgram::bind() const { glUseProgramObjectARB(program); }

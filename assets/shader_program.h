@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 // A GLSL program built from one vertex-shader file and one fragment-shader
 // file through the GL_ARB_shader_objects entry points. Built once at start-up
-// with the GL context current; the shader and program objects are never
-// deleted and live until the process ends.
+// with the GL context current; the player never deletes the shader and program
+// objects, they live until the process ends. Only rebuild() (the studio's live
+// reload) replaces them, deleting the ones it replaces.
 //
 // Use: construct; bind(); set the fixed uniforms; check compileStatus() == 1
 // (the caller shows its own message otherwise); ShaderProgram::unbind().
@@ -17,6 +19,22 @@ public:
     // file cannot be read, nothing is compiled and `program` stays 0, so
     // compileStatus() reports 0 and bind() selects the fixed-function pipeline.
     ShaderProgram(const char* vertexPath, const char* fragmentPath);
+
+    // Builds the program again from the two files as they are now, without
+    // waiting for them. Both shaders must compile and the program must link;
+    // then the old shader and program objects are deleted and the new handles
+    // take their place (this object stays where it is, so pointers to it stay
+    // valid), and when the old program was current the new one is made current.
+    // The new program has no uniform values yet: the owner sets its fixed ones.
+    // Otherwise every object made here is deleted, the old program stays as it
+    // was, and `log` tells why, one entry per failing part, each starting with
+    // the file name ("NormalMap.frag: 0:12(3): error: ...") or "link: ". On
+    // success `log` is cleared. Needs the GL context current. Main thread only.
+    bool rebuild(std::string& log);
+
+    // The paths the program was built from, as given to the constructor.
+    const std::string& vertexPath() const { return vertexFile; }
+    const std::string& fragmentPath() const { return fragmentFile; }
 
     // Makes this program current.
     void bind() const;
@@ -44,4 +62,8 @@ public:
     unsigned int vertexShader = 0;
     unsigned int fragmentShader = 0;
     unsigned int program = 0;
+
+private:
+    std::string vertexFile;
+    std::string fragmentFile;
 };

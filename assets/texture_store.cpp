@@ -39,7 +39,70 @@ void showLoadMessage(const char* prefix, const char* name) {
     showMessageBox(text.c_str());
 }
 
+// Why the guard kept a file from the decoder, in a reload's error text.
+const char* describe(PictureCheck check) {
+    switch (check) {
+    case PictureCheck::Safe: return "the decoder refused it";
+    case PictureCheck::Unreadable: return "the file cannot be read";
+    case PictureCheck::UnknownFormat: return "neither a PNG nor a JPEG";
+    case PictureCheck::Truncated: return "the file ends too early";
+    case PictureCheck::Malformed: return "the file is damaged";
+    case PictureCheck::BadSize: return "the picture's size is out of range";
+    }
+    return "unknown reason";
+}
+
 }  // namespace
+
+TextureStore::DecodeFailure TextureStore::decodePicture(const char* path, int maxSide, DecodedPicture& picture) {
+    // The file is read once; DevIL decodes the very bytes the guard passed, so a
+    // file that changes in between cannot slip past it. DevIL would otherwise
+    // wait forever on a cut-off file and overflow on a huge one.
+    std::vector<unsigned char> file;
+    picture.check = readPictureFile(path, maxSide, file);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    const ILenum decoder = picture.check == PictureCheck::Safe ? decoderFor(path, file) : IL_TYPE_UNKNOWN;
+    if (decoder == IL_TYPE_UNKNOWN || !ilLoadL(decoder, file.data(), ILuint(file.size()))) {
+        ilDeleteImages(1, &image);
+        return DecodeFailure::Load;
+    }
+    const bool indicesFit = ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX ||
+                            paletteIndicesFit(ilGetData(), std::size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)),
+                                              unsigned(ilGetInteger(IL_PALETTE_NUM_COLS)));
+    if (!indicesFit || !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
+        ilDeleteImages(1, &image);
+        return DecodeFailure::Conversion;
+    }
+    picture.width = ilGetInteger(IL_IMAGE_WIDTH);
+    picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
+    // After the conversion DevIL reports IL_RGBA, which has the value of GL_RGBA.
+    picture.format = unsigned(ilGetInteger(IL_IMAGE_FORMAT));
+
+    // Rows go in reverse: the picture's last row becomes texture row 0 (t = 0),
+    // so the picture shows upright with t growing upwards.
+    const std::size_t rowBytes = std::size_t(picture.width) * 4;
+    picture.pixels.resize(rowBytes * std::size_t(picture.height));
+    const unsigned char* decoded = ilGetData();
+    for (int row = 0; row < picture.height; ++row)
+        std::memcpy(picture.pixels.data() + std::size_t(row) * rowBytes,
+                    decoded + std::size_t(picture.height - 1 - row) * rowBytes, rowBytes);
+    ilDeleteImages(1, &image);
+    return DecodeFailure::None;
+}
+
+void TextureStore::upload(unsigned int texture, const DecodedPicture& picture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Set before the upload, so the GL builds the whole mipmap chain from level 0.
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GLenum(picture.format),
+                 GL_UNSIGNED_BYTE, picture.pixels.data());
+}
 
 TextureStore::TextureStore() {
     if (ilGetInteger(IL_VERSION_NUM) < kOldestDevilVersion) {
@@ -50,55 +113,48 @@ TextureStore::TextureStore() {
 }
 
 bool TextureStore::loadTexture(const char* path, const char* name) {
-    // The file is read once; DevIL decodes the very bytes the guard passed, so a
-    // file that changes in between cannot slip past it. DevIL would otherwise
-    // wait forever on a cut-off file and overflow on a huge one.
-    std::vector<unsigned char> file;
-    const PictureCheck check = readPictureFile(path, maxSide(), file);
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    const ILenum decoder = check == PictureCheck::Safe ? decoderFor(path, file) : IL_TYPE_UNKNOWN;
-    if (decoder == IL_TYPE_UNKNOWN || !ilLoadL(decoder, file.data(), ILuint(file.size()))) {
-        ilDeleteImages(1, &image);
+    DecodedPicture picture;
+    switch (decodePicture(path, maxSide(), picture)) {
+    case DecodeFailure::None:
+        break;
+    case DecodeFailure::Load:
         showLoadMessage("DevIL failed to load: ", name);
         return false;
-    }
-    const bool indicesFit = ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX ||
-                            paletteIndicesFit(ilGetData(), std::size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)),
-                                              unsigned(ilGetInteger(IL_PALETTE_NUM_COLS)));
-    if (!indicesFit || !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE)) {
-        ilDeleteImages(1, &image);
+    case DecodeFailure::Conversion:
         showLoadMessage("Conversion to RGBA failed on image: ", name);
         return false;
     }
-    const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
-    const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
-
-    // Rows go in reverse: the picture's last row becomes texture row 0 (t = 0),
-    // so the picture shows upright with t growing upwards.
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    std::vector<unsigned char> pixels(rowBytes * std::size_t(height));
-    const unsigned char* decoded = ilGetData();
-    for (ILint row = 0; row < height; ++row)
-        std::memcpy(pixels.data() + std::size_t(row) * rowBytes, decoded + std::size_t(height - 1 - row) * rowBytes,
-                    rowBytes);
-
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    // Set before the upload, so the GL builds the whole mipmap chain from level 0.
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    // After the conversion DevIL reports IL_RGBA, which has the value of GL_RGBA.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GLenum(ilGetInteger(IL_IMAGE_FORMAT)),
-                 GL_UNSIGNED_BYTE, pixels.data());
-
-    ilDeleteImages(1, &image);
+    upload(texture, picture);
     loaded.push_back(TextureEntry{name, texture});
+    return true;
+}
+
+bool TextureStore::reloadTexture(const char* path, const std::string& name, std::string& error) {
+    error.clear();
+    if (getTextureId(name) == 0) {
+        error = "No texture is named " + name;
+        return false;
+    }
+    DecodedPicture picture;
+    switch (decodePicture(path, maxSide(), picture)) {
+    case DecodeFailure::None:
+        break;
+    case DecodeFailure::Load:
+        error = "DevIL failed to load: " + name + " (" + describe(picture.check) + ")";
+        return false;
+    case DecodeFailure::Conversion:
+        error = "Conversion to RGBA failed on image: " + name;
+        return false;
+    }
+    // The pictures go into the textures the entries already have, so whoever
+    // holds a texture name sees the new picture; the binding is put back.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    for (const TextureEntry& entry : loaded)
+        if (entry.name == name) upload(entry.texture, picture);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     return true;
 }
 

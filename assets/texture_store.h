@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/picture_guard.h"
+
 // One loaded picture: the key it was stored under and its GL texture.
 struct TextureEntry {
     std::string name;  // bare file name with extension, compared byte for byte
@@ -15,7 +17,8 @@ struct TextureEntry {
 //
 // A store only grows. Names need not be unique: the same name loaded twice
 // gives two entries, getTextureId() finds the first and bind() leaves the last
-// bound. GL textures are never deleted; they end with the context.
+// bound. GL textures are never deleted; they end with the context. A reload
+// puts a new picture into the textures an entry already has.
 // Main thread only, with the GL context current for the loads and binds.
 class TextureStore {
 public:
@@ -30,6 +33,17 @@ public:
     // <name>", leaves the store unchanged and returns false. On success the new
     // texture stays bound to GL_TEXTURE_2D on the active unit.
     bool loadTexture(const char* path, const char* name);
+
+    // Live reload (the studio's): decodes `path` through the same guard and
+    // decoder as loadTexture and, when that succeeds, puts the picture into the
+    // texture of every entry named `name` in place (same texture names, new
+    // level 0 and mipmaps), so whoever holds those names draws the new picture.
+    // Shows no message. False, with every texture as it was and `error` saying
+    // why ("DevIL failed to load: <name> (<reason>)", "Conversion to RGBA
+    // failed on image: <name>", "No texture is named <name>" when no entry
+    // carries the name, in which case the file is not read). The texture bound
+    // to GL_TEXTURE_2D on the active unit stays bound.
+    bool reloadTexture(const char* path, const std::string& name, std::string& error);
 
     // Loads every .jpg file directly inside `directory`, then every .png file,
     // each in name order (extensions compared without regard to case). The
@@ -50,6 +64,24 @@ public:
     const std::vector<TextureEntry>& entries() const { return loaded; }
 
 private:
+    // A picture ready for the GL: RGBA bytes, bottom row first.
+    struct DecodedPicture {
+        int width = 0;
+        int height = 0;
+        unsigned format = 0;  // GL_RGBA, as DevIL reports it after the conversion
+        std::vector<unsigned char> pixels;
+        PictureCheck check = PictureCheck::Unreadable;  // the guard's verdict on the file
+    };
+    enum class DecodeFailure { None, Load, Conversion };
+
+    // Reads the file once, lets it through the guard, decodes it with DevIL and
+    // converts it to RGBA. Load: the guard or the decoder refused it;
+    // Conversion: the colours could not be made RGBA.
+    static DecodeFailure decodePicture(const char* path, int maxSide, DecodedPicture& picture);
+    // Binds `texture` to GL_TEXTURE_2D on the active unit, gives it the
+    // store's parameters (repeat, linear, generated mipmaps) and the picture.
+    static void upload(unsigned int texture, const DecodedPicture& picture);
+
     // The GL's largest texture side, asked once a context answers; pictures
     // above it are refused before decoding.
     int maxSide();

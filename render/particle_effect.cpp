@@ -11,6 +11,14 @@ namespace {
 constexpr int kMultisampleOn = 1;
 }  // namespace
 
+void setParticleUniforms(const ShaderProgram& program) {
+    program.setUniform1i("filterNumber", 1);
+    program.setUniform1i("filterMap", 0);
+    program.setUniform1f("colorLine", 0.5f);
+    program.setUniform4f("colorValue1", 1.0f, 1.0f, 1.0f, 1.0f);
+    program.setUniform4f("colorValue2", 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
 ParticleEffect::ParticleEffect(int width, int height) { init(width, height); }
 
 bool ParticleEffect::init(int width, int height) {
@@ -25,11 +33,7 @@ bool ParticleEffect::init(int width, int height) {
 
     particleShader = new ShaderProgram("Data/Shaders/Particles.vert", "Data/Shaders/Particles.frag");
     particleShader->bind();
-    particleShader->setUniform1i("filterNumber", 1);
-    particleShader->setUniform1i("filterMap", 0);
-    particleShader->setUniform1f("colorLine", 0.5f);
-    particleShader->setUniform4f("colorValue1", 1.0f, 1.0f, 1.0f, 1.0f);
-    particleShader->setUniform4f("colorValue2", 0.0f, 0.0f, 0.0f, 1.0f);
+    setParticleUniforms(*particleShader);
 
     const bool compiled = particleShader->compileStatus() == 1;
     // The rest of start-up and the frame loop draw with the fixed-function

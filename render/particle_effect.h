@@ -30,3 +30,8 @@ public:
     FrameBuffer* secondBuffer = nullptr;
     FrameBuffer* thirdBuffer = nullptr;
 };
+
+// The particle program's fixed uniforms (the filter's names and values), set on
+// the program that is current (bind `particleShader` first). init sets them;
+// the studio sets them again after a rebuild.
+void setParticleUniforms(const ShaderProgram& particleShader);

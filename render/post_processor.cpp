@@ -14,6 +14,14 @@ constexpr const char* kFilterFragmentPath = "Data/Shaders/Filters.frag";
 constexpr int kGlowFilter = 1;
 }  // namespace
 
+void setFilterUniforms(const ShaderProgram& program) {
+    program.setUniform1i("filterNumber", kGlowFilter);
+    program.setUniform1i("filterMap", 0);
+    program.setUniform1f("colorLine", 0.5f);
+    program.setUniform4f("colorValue1", 1.0f, 1.0f, 1.0f, 1.0f);
+    program.setUniform4f("colorValue2", 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
 PostProcessor::PostProcessor(int samplesSwitch, int width, int height) {
     samples = samplesSwitch;
     failed = false;
@@ -56,11 +64,7 @@ bool PostProcessor::init(int width, int height) {
 
     filter = new ShaderProgram(kFilterVertexPath, kFilterFragmentPath);
     filter->bind();
-    filter->setUniform1i("filterNumber", kGlowFilter);
-    filter->setUniform1i("filterMap", 0);
-    filter->setUniform1f("colorLine", 0.5f);
-    filter->setUniform4f("colorValue1", 1.0f, 1.0f, 1.0f, 1.0f);
-    filter->setUniform4f("colorValue2", 0.0f, 0.0f, 0.0f, 1.0f);
+    setFilterUniforms(*filter);
 
     if (filter->compileStatus() == 1) {
         ShaderProgram::unbind();

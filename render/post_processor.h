@@ -47,3 +47,8 @@ public:
     int samples = 0;
     bool failed = false;
 };
+
+// The filter program's fixed uniforms ("filterNumber", "filterMap", "colorLine",
+// "colorValue1", "colorValue2"), set on the program that is current (bind
+// `filter` first). init sets them; the studio sets them again after a rebuild.
+void setFilterUniforms(const ShaderProgram& filter);

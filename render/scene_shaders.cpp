@@ -15,6 +15,8 @@ constexpr float kLightIntensity = 2.5f;
 constexpr int kDiffuseUnit = 3;
 constexpr int kBumpUnit = 2;
 
+}  // namespace
+
 void setNormalMapUniforms(const ShaderProgram& program) {
     program.setUniform1i("diffuseMap", kDiffuseUnit);
     program.setUniform1i("bumpMap", kBumpUnit);
@@ -42,8 +44,6 @@ void setModelUniforms(const ShaderProgram& program) {
     program.setUniform3f("fvLightPosition", kLightPosition[0], kLightPosition[1], kLightPosition[2]);
     program.setUniform3f("fvEyePosition", 0.0f, 0.0f, 0.0f);
 }
-
-}  // namespace
 
 bool initSceneShaders() {
     if (!GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader) {

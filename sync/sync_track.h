@@ -60,6 +60,20 @@ int findTrack(const SyncDevice* device, const char* name);
 // keeps the keys that were read whole.
 int loadTrack(SyncDevice* device, SyncTrack* track);
 
+// Live reload (the studio's; the player reads each track once). Reads the
+// track's file again into fresh keys: 0 with the old keys freed and replaced
+// when the file reads as loadTrack reads it (a valid count, then the whole keys
+// that follow); -1 with the old keys kept when the file cannot be opened,
+// holds no valid key count or the keys cannot be allocated. The track record
+// stays where it is, so pointers to it stay valid.
+int reloadTrack(SyncDevice* device, SyncTrack* track);
+
+// The track read from the file of that name (no directory): "<last component
+// of basePath>_<track name>.track", "sync_camview.x.track" for the base path
+// "Data/Rocket/sync". Null when the name has another form or no track of the
+// device has that name.
+SyncTrack* findTrackByFileName(SyncDevice* device, const char* fileName);
+
 // Index of the key exactly on the row, else of the last key before it; -1 when
 // the row lies before the first key or the track has no keys.
 int findKey(const SyncTrack* track, int row);

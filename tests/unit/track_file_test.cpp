@@ -233,3 +233,72 @@ TEST(EditorTrackFiles, MatchTheEditorsProject) {
 }
 
 }  // namespace
+
+// Live reload: the same track record takes the file's new keys, or keeps its
+// old ones when the file gives no valid count.
+TEST_F(TrackFileTest, ReloadReplacesTheKeysOrKeepsTheOldOnes) {
+    const std::string original = TrackBytes().i32(2).key(0, 1.0f, Linear).key(10, 3.0f, Hold).bytes;
+    struct Case {
+        const char* what;
+        bool present;
+        std::string bytes;
+        int result;
+        std::vector<float> values;  // the keys' values afterwards
+    };
+    const Case cases[] = {
+        {"new keys", true, TrackBytes().i32(1).key(5, 7.0f, Smooth).bytes, 0, {7.0f}},
+        {"valid count of zero", true, TrackBytes().i32(0).bytes, 0, {}},
+        {"keys cut short", true, TrackBytes().i32(3).key(5, 7.0f, Smooth).bytes + "xy", 0, {7.0f}},
+        {"count cut short", true, std::string("\x02\x00", 2), -1, {1.0f, 3.0f}},
+        {"empty file", true, "", -1, {1.0f, 3.0f}},
+        {"negative count", true, TrackBytes().i32(-4).key(5, 7.0f, Smooth).bytes, -1, {1.0f, 3.0f}},
+        {"file missing", false, "", -1, {1.0f, 3.0f}},
+    };
+    write("camdist", original);
+    SyncTrack* track = getTrack(device, "camdist");
+    ASSERT_EQ(track->keyCount, 2);
+    for (const Case& c : cases) {
+        write("camdist", original);
+        ASSERT_EQ(reloadTrack(device, track), 0) << c.what;
+        if (c.present)
+            write("camdist", c.bytes);
+        else
+            fs::remove(base + "_camdist.track");
+
+        EXPECT_EQ(reloadTrack(device, track), c.result) << c.what;
+        EXPECT_EQ(getTrack(device, "camdist"), track) << c.what;
+        std::vector<float> values;
+        for (int k = 0; k < track->keyCount; ++k) values.push_back(track->keys[k].value);
+        EXPECT_EQ(values, c.values) << c.what;
+    }
+}
+
+TEST_F(TrackFileTest, FindsATrackByItsFileName) {
+    SyncTrack* camview = getTrack(device, "camview.x");
+    SyncTrack* alpha = getTrack(device, "overlay01.alpha");
+    struct Case {
+        const char* fileName;
+        SyncTrack* expected;
+    };
+    const Case cases[] = {
+        {"sync_camview.x.track", camview},
+        {"sync_overlay01.alpha.track", alpha},
+        {"sync_camview.y.track", nullptr},  // no such track asked for
+        {"camview.x.track", nullptr},
+        {"Sync_camview.x.track", nullptr},
+        {"syncXcamview.x.track", nullptr},
+        {"sync_camview.x.trac", nullptr},
+        {"sync_camview.x", nullptr},
+        {"sync_.track", nullptr},
+        {"sync.track", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(findTrackByFileName(device, c.fileName), c.expected) << c.fileName;
+
+    // Only the last component of the base path is part of the file name.
+    SyncDevice* bare = createSyncDevice("tracks");
+    SyncTrack* inBare = getTrack(bare, "camrot");
+    EXPECT_EQ(findTrackByFileName(bare, "tracks_camrot.track"), inBare);
+    EXPECT_EQ(findTrackByFileName(device, "tracks_camrot.track"), nullptr);
+    destroySyncDevice(bare);
+}
