@@ -282,6 +282,9 @@ void Hud::draw(const HudView& view, int width, int height) const {
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
     if (framebuffers) glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    // The window's framebuffer before the push: the draw buffer the push saves
+    // and the pop restores must be the window's, not an off-screen one's.
+    if (framebuffers && drawFramebuffer) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glActiveTexture(GL_TEXTURE0);
@@ -300,7 +303,6 @@ void Hud::draw(const HudView& view, int width, int height) const {
 
     // The fixed-function pipeline, unit 0 alone, into the window.
     if (program) glUseProgram(0);
-    if (framebuffers && drawFramebuffer) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (samplers && unit0Sampler) glBindSampler(0, 0);
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
