@@ -58,7 +58,9 @@ BarPlace barPlace(int width, int height) {
 
 // The column that shows `seconds` on the bar.
 int columnOf(const BarPlace& bar, double seconds, double endSeconds) {
-    const double share = std::clamp(seconds / endSeconds, 0.0, 1.0);
+    double share = seconds / endSeconds;
+    if (!(share > 0.0)) share = 0.0;  // before the start, or not a number
+    if (share > 1.0) share = 1.0;
     return bar.left + int(std::lround(share * (bar.right - 1 - bar.left)));
 }
 
