@@ -1,0 +1,49 @@
+#include "studio/hud_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRowsPerBeat = 8;
+constexpr int kRowsPerBar = 32;
+
+// Beyond this the figures stop meaning anything on a HUD; clamping keeps the
+// conversions to integers defined.
+constexpr double kLargestShown = 1e9;
+
+double shownValue(double value) {
+    if (!(value >= 0.0)) return 0.0;  // negative or NaN
+    return value > kLargestShown ? kLargestShown : value;
+}
+
+long long wholeRow(double row) { return static_cast<long long>(std::floor(shownValue(row))); }
+
+std::string printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::string formatClock(double seconds) {
+    // Rounding to whole milliseconds first carries 59.9996 s over to 1:00.000
+    // instead of showing 0:60.000.
+    const long long milliseconds = std::llround(shownValue(seconds) * 1000.0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", milliseconds / 60000, milliseconds / 1000 % 60,
+                  milliseconds % 1000);
+    return text;
+}
+
+std::string formatRow(double row) { return std::to_string(wholeRow(row)); }
+
+std::string formatBarBeat(double row) {
+    const long long whole = wholeRow(row);
+    return std::to_string(whole / kRowsPerBar + 1) + "." + std::to_string(whole % kRowsPerBar / kRowsPerBeat + 1);
+}
+
+std::string formatFps(double fps) { return printed("%.1f fps", shownValue(fps)); }
+
+std::string formatFrameMs(double milliseconds) { return printed("%.0f ms", shownValue(milliseconds)); }

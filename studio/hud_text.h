@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// The HUD's figures as text. Pure functions, no GL.
+
+// Music time as "m:ss.mmm" (104.0 -> "1:44.000"), rounded to the nearest
+// millisecond; negative and non-finite times read as 0:00.000.
+std::string formatClock(double seconds);
+
+// The whole sync row the play head is in (the row number rounded down):
+// 1733.9 -> "1733". Negative and non-finite rows read as "0".
+std::string formatRow(double row);
+
+// "bar.beat" of a sync row, both counted from 1: a beat is 8 rows, a bar 32
+// (row 0 -> "1.1", row 8 -> "1.2", row 32 -> "2.1").
+std::string formatBarBeat(double row);
+
+// Frames per second ("59.9 fps") and the last frame's duration ("17 ms").
+std::string formatFps(double fps);
+std::string formatFrameMs(double milliseconds);
