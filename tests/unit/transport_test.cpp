@@ -50,7 +50,9 @@ TEST(Transport, LoopsBetweenInAndOutOnlyWhenOn) {
     for (auto c : cases) {
         target = -1.0;
         EXPECT_EQ(transport.loopWrap(c.previous, c.now, target), c.wraps) << c.previous << " -> " << c.now;
-        if (c.wraps) EXPECT_EQ(target, 20.0);
+        if (c.wraps) {
+            EXPECT_EQ(target, 20.0);
+        }
     }
     transport.toggleLooping();
     EXPECT_FALSE(transport.loopWrap(23.9, 24.1, target));

@@ -29,12 +29,12 @@ wait_for_time() {
 press() { xdotool key --delay 150 "$@"; }
 
 # The window's pixels as a binary PPM in $1.
-window_shot() { import -window "$win" ppm:"$1" 2>/dev/null || fail "no screenshot of the studio"; }
+window_shot() { import -window "$win" -depth 8 ppm:"$1" 2>/dev/null || fail "no screenshot of the studio"; }
 
 # emberwick-capture's frame at time $1 as a binary PPM in $2, at the studio's size.
 capture_shot() {
     "$capture" --time "$1" --out "$2.png" --size "${WIDTH}x$HEIGHT" >/dev/null 2>&1 || fail "capture at $1 s failed"
-    convert "$2.png" -alpha off ppm:"$2" || fail "cannot convert the capture at $1 s"
+    convert "$2.png" -alpha off -depth 8 ppm:"$2" || fail "cannot convert the capture at $1 s"
 }
 
 # Ends the studio with Escape and expects status 0.
