@@ -8,17 +8,20 @@
 #
 # Runs the studio on a scratch copy of the build's Data under a virtual X
 # server of its own, at 20 s, where the frame uses the scene's fragment
-# shader, the subtitle picture and the camera's tracks. Each save rewrites
+# shader, the subtitle picture and the camera's tracks (playing, it loops
+# there). Each save rewrites
 # one of those files in one write and waits until the studio has shown it.
 # The studio reports, for each reload, the time from the file's last recorded
 # write to the first presented frame that uses it; this prints the median and
 # the worst of those for each kind, paused (a reload redraws at once) and
 # playing (the reload waits for the frame being drawn), with the studio's own
-# frame time beside them (the budget is 150 ms plus one frame). Then it saves
-# 200 more times and prints the studio's resident memory before and after.
+# frame time beside them (the budget is 150 ms plus one frame). Then, playing,
+# it saves each file 67 more times (MORE_SAVES) and prints the studio's
+# resident memory before and after each kind.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 saves=${1:-20}
+more=${MORE_SAVES:-67}  # of each kind for the memory check
 size=${2:-640x360}
 studio=${3:-$here/../build/studio/emberwick-studio}
 [ -x "$studio" ] || { echo "no studio at $studio (build the emberwick-studio target)" >&2; exit 2; }
@@ -35,14 +38,23 @@ cp -r "$data" "$scratch/Data"
 cd "$scratch" || exit 2
 log=$scratch/studio.txt
 
+# Starts the studio at 20 s, paused with --paused; playing, it loops the two
+# seconds from there, which show the shader, the picture and the track.
 run_studio() {
-    "$studio" --size "$size" --from 20 --mute "$@" 2>"$log" &
+    local win X Y WIDTH HEIGHT SCREEN WINDOW held=
+    [ "$1" = --paused ] && held=--paused
+    "$studio" --size "$size" --from 20 --mute $held 2>"$log" &
     pid=$!
     for ((i = 0; i < 1200; i++)); do
-        xdotool search --name "^Emberwick studio" >/dev/null 2>&1 && break
+        win=$(xdotool search --name "^Emberwick studio" 2>/dev/null | head -1)
+        [ -n "$win" ] && break
         sleep 0.1
     done
-    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    sleep 1
+    [ "$1" = --paused ] || xdotool key --delay 100 i shift+Right o l shift+Left
+    sleep 1
 }
 
 # Saves file $1 from $2 (alternating with $3) $saves times, each time waiting
@@ -83,23 +95,24 @@ prepare_variants
 
 echo "emberwick-studio reload latency at $size ($(nproc) cores, software GL)"
 for mode in paused playing; do
-    if [ $mode = paused ]; then run_studio --paused; else run_studio; fi
+    if [ $mode = paused ]; then run_studio --paused; else run_studio --loop; fi
     save_and_measure Data/Shaders/NormalMap.frag "$scratch/frag.a" "$scratch/frag.b" "$saves" | summary "$mode, fragment shader"
     save_and_measure Data/Textures/02.png "$scratch/png.a" "$scratch/png.b" "$saves" | summary "$mode, picture"
     save_and_measure Data/Rocket/sync_camdist.track "$scratch/track.a" "$scratch/track.b" "$saves" | summary "$mode, sync track"
     echo "  studio's last report: $(frame_ms)"
     if [ $mode = playing ]; then
         rss() { awk '/VmRSS/ { print $2 }' "/proc/$pid/status"; }
-        start=$(rss)
+        memory="resident memory: $(rss) kB"
         for kind in frag png track; do
             case $kind in
                 frag) f=Data/Shaders/NormalMap.frag ;;
                 png) f=Data/Textures/02.png ;;
                 track) f=Data/Rocket/sync_camdist.track ;;
             esac
-            save_and_measure "$f" "$scratch/$kind.a" "$scratch/$kind.b" 67 >/dev/null
+            save_and_measure "$f" "$scratch/$kind.a" "$scratch/$kind.b" "$more" >/dev/null
+            memory="$memory, $(rss) kB after $more more $kind"
         done
-        echo "resident memory: $start kB before 201 more reloads, $(rss) kB after"
+        echo "$memory"
     fi
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null

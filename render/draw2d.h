@@ -46,6 +46,10 @@ public:
     // its start, so a finished fade stays finished. Unbinds the shader program.
     void drawCrossfade(unsigned int textureA, unsigned int textureB, float time, float duration) const;
 
+    // True when the next drawCrossfade of the pair (A, B) keeps `start` as the
+    // start of its fade.
+    bool remembersCrossfade(unsigned int textureA, unsigned int textureB, float start) const;
+
     // The loading screen's extruded outline font (render/draw2d_font.cpp).
     // buildFont() makes 256 glyph display lists starting at `fontListBase`;
     // printText() calls one list per byte of `text` (null: nothing) and leaves

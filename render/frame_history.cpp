@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "app/demo_state.h"
+#include "render/draw2d.h"
+#include "render/frame_buffer.h"
 #include "render/frame_renderer.h"
+#include "render/post_processor.h"
 #include "render/timeline.h"
 
 namespace {
@@ -40,9 +43,20 @@ std::vector<double> historyFrameTimes(double seconds) {
 
 double wholeSampleSeconds(double seconds) { return double(std::llround(seconds * 44100.0)) / 44100.0; }
 
+// True when the cross-fade already counts from `heard`: a frame drawn there
+// would change nothing that the frame after it shows.
+bool crossfadeRemembers(double heard) {
+    const PostProcessor& post = *demo.postProcessor;
+    return post.draw2D->remembersCrossfade(post.sceneBuffer->colorTexture, post.workBuffer->colorTexture,
+                                           float(heard));
+}
+
 void drawFrameHistory(double seconds) {
+    const double fadeStart = firstCrossfadeStart();
     for (double time : historyFrameTimes(seconds)) {
         double heard = wholeSampleSeconds(time);
+        // Every later frame clears the window, so only the fade's memory is at stake.
+        if (time == fadeStart && crossfadeRemembers(heard)) continue;
         demo.currentRow = heard * kRowsPerSecond;
         drawFrameAt(float(heard));
     }

@@ -18,7 +18,8 @@ std::vector<double> historyFrameTimes(double seconds);
 
 // Draws the frames of historyFrameTimes(seconds) into the back buffer, none
 // presented, each at the time the audio clock reports for it (the nearest
-// whole 44100 Hz sample) with demo.currentRow set to match. The caller draws
+// whole 44100 Hz sample) with demo.currentRow set to match; the cross-fade's
+// first frame only when the fade does not already count from it. The caller draws
 // the frame at `seconds` next, into the same back buffer, and sets
 // demo.currentRow for it itself. Needs everything startShow makes.
 void drawFrameHistory(double seconds);

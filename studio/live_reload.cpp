@@ -88,7 +88,7 @@ std::vector<ReloadResult> reloadShowFile(const std::string& name) {
     return results;
 }
 
-std::vector<ReloadResult> LiveReload::reloadSettled(const DirectoryWatcher& watcher, double now) {
+void LiveReload::collect(const DirectoryWatcher& watcher) {
     std::vector<RecordedChange> changes = watcher.changesSince(seen);
     seen += changes.size();
     for (const RecordedChange& change : changes) {
@@ -99,7 +99,9 @@ std::vector<ReloadResult> LiveReload::reloadSettled(const DirectoryWatcher& watc
         if (known == lastWrites.end()) lastWrites.emplace_back(change.name, change.at);
         else known->second = change.at;
     }
+}
 
+std::vector<ReloadResult> LiveReload::reloadSettled(double now) {
     std::vector<ReloadResult> results;
     for (const std::string& name : pending.takeQuiet(now)) {
         double lastWrite = now;

@@ -21,10 +21,17 @@ struct ReloadResult {
 // into the running show. Main thread only, between frames, GL context current.
 class LiveReload {
 public:
-    // Takes the changes recorded since the last call and reloads every file
-    // that has been quiet for kQuietSeconds by `now` (monotonic seconds).
-    // Files the show does not use are passed over without a result.
-    std::vector<ReloadResult> reloadSettled(const DirectoryWatcher& watcher, double now);
+    // Takes the changes the watcher recorded since the last call.
+    void collect(const DirectoryWatcher& watcher);
+
+    // When the next file taken so far will have been quiet for kQuietSeconds
+    // (monotonic seconds); +infinity when none waits.
+    double nextDue() const { return pending.nextDue(); }
+
+    // Reloads every file taken so far that has been quiet for kQuietSeconds
+    // by `now` (monotonic seconds). Files the show does not use are passed
+    // over without a result.
+    std::vector<ReloadResult> reloadSettled(double now);
 
     static constexpr double kQuietSeconds = 0.1;
 

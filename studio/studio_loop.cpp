@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,7 +139,7 @@ void handleEvents(Studio& studio) {
 void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
     for (const ReloadResult& result : results) {
         studio.report.clear();
-        studio.report.push_back(result.file + ": " + (result.ok ? "reloaded" : "not reloaded, the last good one stays"));
+        studio.report.push_back(result.file + ": " + (result.ok ? "reloaded" : "not reloaded, the last good version stays"));
         std::size_t start = 0;
         while (start < result.message.size() && studio.report.size() < kReportLines) {
             std::size_t end = result.message.find('\n', start);
@@ -220,13 +222,31 @@ void drawShowFrame(Studio& studio) {
     studio.previousSeconds = seconds;
 }
 
+// A file that becomes quiet before the next frame would be done is waited
+// for, so that the next frame already shows it: a short hold of the picture
+// instead of a frame's worth of extra delay. Further writes to it push the
+// wait on, but never beyond one frame's time.
+void waitForSettlingFile(Studio& studio) {
+    const double frame = std::max(studio.rate.lastFrameMilliseconds(), 20.0) / 1000.0;
+    const double limit = monotonicSeconds() + frame;
+    for (;;) {
+        const double due = studio.reload.nextDue();
+        const double now = monotonicSeconds();
+        if (due <= now || due > limit) return;
+        SDL_Delay(Uint32(std::ceil((due - now) * 1000.0)));
+        studio.reload.collect(demo.directoryWatcher);
+    }
+}
+
 void runFrame(Studio& studio) {
     audio::update(0);
     handleEvents(studio);
     attendMessageBoxes();
     if (studio.done) return;
 
-    reportReloads(studio, studio.reload.reloadSettled(demo.directoryWatcher, monotonicSeconds()));
+    studio.reload.collect(demo.directoryWatcher);
+    waitForSettlingFile(studio);
+    reportReloads(studio, studio.reload.reloadSettled(monotonicSeconds()));
 
     const bool playing = !demo.music.paused();
     if (playing) {

@@ -4,36 +4,16 @@
 #include <cstring>
 #include <memory>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
+#include "platform/linux/font_match.h"
 
 namespace {
 
 // Pixel sizes a text overlay can sensibly ask for.
 constexpr int kSmallestPixelSize = 4;
 constexpr int kLargestPixelSize = 256;
-
-// The font file (and face index inside it) that fontconfig picks for `pattern`.
-bool matchFontFile(const char* pattern, std::string& file, int& index) {
-    if (!FcInit()) return false;
-    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!wanted) return false;
-    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-    FcDefaultSubstitute(wanted);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
-    FcPatternDestroy(wanted);
-    if (!match) return false;
-    FcChar8* path = nullptr;
-    const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-    if (found) {
-        file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    }
-    FcPatternDestroy(match);
-    return found;
-}
 
 // FreeType's 26.6 fixed point to whole pixels, rounded.
 int pixels(FT_Pos value) { return int((value + 32) >> 6); }
@@ -81,7 +61,7 @@ bool FontBitmaps::open(const char* pattern, int pixelSize, std::string& error) {
     for (const char* candidate : candidates) {
         std::string path;
         int index = 0;
-        if (!matchFontFile(candidate, path, index)) {
+        if (!findFontFile(candidate, path, index)) {
             tried += std::string(tried.empty() ? "" : "; ") + "nothing matches \"" + candidate + "\"";
             continue;
         }

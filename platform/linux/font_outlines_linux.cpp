@@ -4,10 +4,11 @@
 #include <string>
 #include <utility>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+
+#include "platform/linux/font_match.h"
 
 namespace {
 
@@ -22,27 +23,6 @@ constexpr unsigned kWindows1252High[32] = {
 unsigned unicodeOf(int code) {
     if (code >= 0x80 && code <= 0x9F && kWindows1252High[code - 0x80] != 0) return kWindows1252High[code - 0x80];
     return unsigned(code);
-}
-
-// The font file (and face index inside it) that fontconfig picks for `pattern`.
-bool findFontFile(const char* pattern, std::string& file, int& index) {
-    if (!FcInit()) return false;
-    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!wanted) return false;
-    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-    FcDefaultSubstitute(wanted);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, wanted, &result);
-    FcPatternDestroy(wanted);
-    if (!match) return false;
-    FcChar8* path = nullptr;
-    bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-    if (found) {
-        file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    }
-    FcPatternDestroy(match);
-    return found;
 }
 
 struct Point {

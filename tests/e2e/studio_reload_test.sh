@@ -9,10 +9,6 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
-build=$(cd "$build" && pwd)
-studio=$build/studio/emberwick-studio
-work=$(mktemp -d)
-trap 'stop_player; rm -rf "$work"' EXIT
 cp -r "$build/Data" "$work/" || fail "no Data in $build"
 cd "$work" || fail "no scratch folder"
 shaders=Data/Shaders

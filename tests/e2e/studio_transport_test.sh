@@ -8,11 +8,6 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
-build=$(cd "$build" && pwd)
-studio=$build/studio/emberwick-studio
-capture=$build/capture/emberwick-capture
-work=$(mktemp -d)
-trap 'stop_player; rm -rf "$work"' EXIT
 cd "$build" || fail "no build folder"
 
 # Options: help, refusals with the usage and status 2, no Data with status 1.

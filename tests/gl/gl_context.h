@@ -74,6 +74,29 @@ inline Pixel readPixel(int x, int y) {
     return Pixel{p[0], p[1], p[2], p[3]};
 }
 
+// Fills the window with one quad in clip space, drawn by the current program,
+// with the depth test off; matrices and the depth test are left as found.
+inline void drawWindowQuad() {
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+}
+
 }  // namespace gltest
 
 // Base fixture of GL tests: the shared context is open and current.

@@ -50,24 +50,6 @@ protected:
         return path;
     }
 
-    // Fills the window with one quad drawn by the current program.
-    static void drawWindowQuad() {
-        glDisable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glBegin(GL_QUADS);
-        glVertex2f(-1, -1);
-        glVertex2f(1, -1);
-        glVertex2f(1, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glEnable(GL_DEPTH_TEST);
-    }
 
     static GLint currentProgram() {
         GLint current = -1;
@@ -112,7 +94,7 @@ TEST_F(ShaderProgramTest, BuildsProgramWhoseUniformsReachTheDrawing) {
     }
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawWindowQuad();
+    gltest::drawWindowQuad();
     const gltest::Pixel p = gltest::readPixel(gltest::kWindowWidth / 2, gltest::kWindowHeight / 2);
     EXPECT_EQ(p.r, 0);
     EXPECT_EQ(p.g, 255);

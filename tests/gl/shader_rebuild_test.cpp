@@ -66,30 +66,10 @@ std::map<std::string, std::vector<float>> uniformValues(GLuint program) {
     return values;
 }
 
-void drawWindowQuad() {
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
-}
 
 gltest::Pixel centrePixel() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawWindowQuad();
+    gltest::drawWindowQuad();
     return gltest::readPixel(gltest::kWindowWidth / 2, gltest::kWindowHeight / 2);
 }
 

@@ -1,6 +1,13 @@
-# Helpers for driving emberwick-studio on the test's X server. Sourced after x11.bash.
+# Helpers for driving emberwick-studio on the test's X server. Sourced after
+# x11.bash, with $build set: makes the scratch folder $work, gone at exit.
 
 kStudioCaption="^Emberwick studio"
+
+build=$(cd "$build" && pwd)
+studio=$build/studio/emberwick-studio
+capture=$build/capture/emberwick-capture
+work=$(mktemp -d)
+trap 'stop_player; rm -rf "$work"' EXIT
 
 # Starts the studio from the current folder with arguments "$@", standard
 # error in $work/studio.txt; sets player (for the EXIT trap) and win.
