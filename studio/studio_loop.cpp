@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr std::size_t kReportLines = 7;  // the reload's first line and the start of its log
-
 // Everything the studio keeps between frames. Lives for one runStudio call.
 struct Studio {
     explicit Studio(double endSeconds) : transport(endSeconds) {}
@@ -141,7 +139,7 @@ void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
         studio.report.clear();
         studio.report.push_back(result.file + ": " + (result.ok ? "reloaded" : "not reloaded, the last good version stays"));
         std::size_t start = 0;
-        while (start < result.message.size() && studio.report.size() < kReportLines) {
+        while (start < result.message.size() && studio.report.size() < std::size_t(Hud::kReportLines)) {
             std::size_t end = result.message.find('\n', start);
             if (end == std::string::npos) end = result.message.size();
             if (end > start) studio.report.push_back(result.message.substr(start, end - start));
@@ -155,6 +153,9 @@ void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
                          result.message.empty() || result.message.back() == '\n' ? "" : "\n");
         }
     }
+    // A reloaded soundtrack may be longer or shorter.
+    const double length = demo.music.lengthSeconds();
+    if (length > 0.0) studio.transport.setEndSeconds(length);
     if (!results.empty()) {
         // Whatever changed shows in the next frame, paused or not.
         studio.showFrameWanted = true;

@@ -11,6 +11,12 @@ double Transport::clamp(double seconds) const {
 
 double Transport::stepped(double seconds, int rows) const { return clamp(seconds + rows / kRowsPerSecond); }
 
+void Transport::setEndSeconds(double endSeconds) {
+    end = endSeconds;
+    in = clamp(in);
+    out = clamp(out);
+}
+
 void Transport::setLoopIn(double seconds) {
     in = clamp(seconds);
     hasIn = true;

@@ -13,6 +13,8 @@ public:
     explicit Transport(double endSeconds) : end(endSeconds) {}
 
     double endSeconds() const { return end; }
+    // A new end (a reloaded soundtrack); the loop's points are held inside it.
+    void setEndSeconds(double endSeconds);
 
     // `seconds` held inside [0, end]; NaN gives 0.
     double clamp(double seconds) const;

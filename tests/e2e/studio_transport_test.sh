@@ -74,5 +74,19 @@ press space; sleep 4; press space
 t=$(studio_time)
 awk -v t="${t#0:}" 'BEGIN { exit !(t >= 15.36 && t <= 17.28) }' || fail "the loop 0:15.360-0:17.280 let the clock reach $t"
 
+# The HUD's timeline bar runs along the bottom of the window, 0 s at its left
+# end: a click half way lands near half the soundtrack, a drag where it ends.
+near() {  # time $1 ("m:ss.mmm") within 2 s of $2 seconds
+    awk -v t="$1" -v want="$2" 'BEGIN { split(t, p, ":"); s = p[1] * 60 + p[2]; exit !(s > want - 2 && s < want + 2) }'
+}
+press h; sleep 0.5
+bar_y=$((Y + HEIGHT - 14))
+xdotool mousemove $((X + WIDTH / 2)) $bar_y click 1; sleep 1
+near "$(studio_time)" "$(awk -v e="${end#*:}" -v m="${end%%:*}" 'BEGIN { print (m * 60 + e) / 2 }')" ||
+    fail "a click half way along the timeline went to $(studio_time) (the end is $end)"
+xdotool mousemove $((X + WIDTH / 2)) $bar_y mousedown 1 mousemove $((X + 8)) $bar_y mouseup 1; sleep 1
+near "$(studio_time)" 0 || fail "a drag to the timeline's left end went to $(studio_time)"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 4))
+
 quit_studio
 echo "PASS"

@@ -75,6 +75,12 @@ TEST(Transport, ALoopNeedsTwoDistinctPointsInEitherOrder) {
     transport.setLoopIn(200.0);  // clamped to the end
     transport.setLoopOut(100.0);
     EXPECT_EQ(transport.loopEnd(), 125.0);
+    // A shorter soundtrack pulls the end and the loop's points in with it.
+    transport.setEndSeconds(90.0);
+    EXPECT_EQ(transport.stepped(89.9, kRowsPerBar), 90.0);
+    EXPECT_EQ(transport.loopStart(), 90.0);
+    EXPECT_EQ(transport.loopEnd(), 90.0);
+    EXPECT_FALSE(transport.loopActive());
 }
 
 }  // namespace
