@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <SDL/SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,10 @@ void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
     const double length = demo.music.lengthSeconds();
     if (length > 0.0) studio.transport.setEndSeconds(length);
     if (!results.empty()) {
+        // A reload frees whole pictures, models and programs at once; hand the
+        // space back, so that the heap does not keep the high-water mark of
+        // every reload while the studio runs for hours.
+        malloc_trim(0);
         // Whatever changed shows in the next frame, paused or not.
         studio.showFrameWanted = true;
         studio.presentWanted = true;
