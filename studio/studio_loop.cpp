@@ -42,6 +42,7 @@ struct Studio {
 
     bool done = false;
     bool dragging = false;           // the left button went down on the timeline
+    int dragHeight = 0;              // where it went down, in window pixels from the top
     bool seekPending = false;        // the time was moved: draw the frames it depends on first
     bool showFrameWanted = true;     // the show must be drawn even while paused
     bool presentWanted = true;       // the window must be presented even while paused
@@ -99,17 +100,16 @@ void onKey(Studio& studio, const SDL_keysym& key) {
 // A click or drag on the timeline bar moves the time there.
 void onPointer(Studio& studio, int x, int y, bool pressed) {
     if (!studio.hudShown || !studio.hudReady) return;
+    // A drag follows the pointer's x only, as if it stayed at the height it
+    // was pressed at; past either end of the bar it holds that end.
+    if (pressed) studio.dragHeight = y;
     double seconds = 0.0;
-    bool onBar = studio.hud.timelineSecondsAt(x, y, demo.settings.width, demo.settings.height,
+    bool onBar = studio.hud.timelineSecondsAt(x, studio.dragHeight, demo.settings.width, demo.settings.height,
                                               studio.transport.endSeconds(), seconds);
     if (pressed) studio.dragging = onBar;
-    if (studio.dragging) {
-        if (!onBar) {
-            // Dragged off the bar: hold the nearer end.
-            seconds = x < demo.settings.width / 2 ? 0.0 : studio.transport.endSeconds();
-        }
-        seekTo(studio, seconds);
-    }
+    if (!studio.dragging) return;
+    if (!onBar) seconds = x < demo.settings.width / 2 ? 0.0 : studio.transport.endSeconds();
+    seekTo(studio, seconds);
 }
 
 void handleEvents(Studio& studio) {
