@@ -43,11 +43,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# CPack runs the install rules with this prefix and DESTDIR set to its staging
+# folder, so the paths the rules write into files (the launcher's, the manual
+# pages') name /usr.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Files are installed with DESTDIR under the real prefix, so what the install
-# rules write into files (the launcher's paths, the manual pages' paths) names
-# /usr and not CPack's staging folder.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
