@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "capture/option_values.h"
+#include "emberwick_version.h"
 
 const char* captureUsage() {
     return "Usage:\n"
            "  emberwick-capture --time T --out frame.png [--size WxH]\n"
            "  emberwick-capture --from A --to B --fps N (--frames DIR | --video out.mp4 | both) [--size WxH]\n"
-           "  emberwick-capture --help\n"
+           "  emberwick-capture --help | --version\n"
            "\n"
            "Renders the show offline from the Data folder in the current directory, on a\n"
            "clock of its own: a frame at music time T as a viewer who watched from the\n"
@@ -19,10 +20,17 @@ const char* captureUsage() {
            "Times are seconds of music; the default size is 1280x720.\n";
 }
 
+const char* captureVersion() { return "emberwick-capture " EMBERWICK_VERSION "\n"; }
+
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error) {
     options = CaptureOptions{};
     for (int i = 0; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;  // Mode::Help
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            options.mode = CaptureOptions::Mode::Version;
+            return true;
+        }
 
     bool hasTime = false, hasFrom = false, hasTo = false, hasFps = false;
     for (int i = 0; i < argc; ++i) {

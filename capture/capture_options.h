@@ -4,7 +4,7 @@
 
 // What emberwick-capture was asked to do, from its command line.
 struct CaptureOptions {
-    enum class Mode { Help, Still, Range };
+    enum class Mode { Help, Version, Still, Range };
     Mode mode = Mode::Help;
 
     double time = 0.0;      // Still: music time of the frame, seconds
@@ -26,6 +26,9 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& opti
 
 // The --help text.
 const char* captureUsage();
+
+// The --version line: the program's name and version.
+const char* captureVersion();
 
 // Frames of a range: one every 1/fps seconds from `from`, before `to`.
 int rangeFrameCount(const CaptureOptions& options);

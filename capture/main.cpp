@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
         std::fputs(captureUsage(), stdout);
         return 0;
     }
+    if (options.mode == CaptureOptions::Mode::Version) {
+        std::fputs(captureVersion(), stdout);
+        return 0;
+    }
     if (!fs::is_directory("Data")) return fail("no Data folder in " + fs::current_path().string());
 
     bool still = options.mode == CaptureOptions::Mode::Still;

@@ -27,6 +27,8 @@ packages=(
   imagemagick
   # video encoding for emberwick-capture
   ffmpeg
+  # rendering the manual pages in the package test
+  man-db groff-base
 )
 
 missing=()

@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
         std::fputs(studioUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(studioVersion(), stdout);
+        return 0;
+    }
     if (!fs::is_directory("Data")) {
         std::fprintf(stderr, "emberwick-studio: no Data folder in %s\n", fs::current_path().string().c_str());
         return 1;

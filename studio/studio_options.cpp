@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "capture/option_values.h"
+#include "emberwick_version.h"
 
 const char* studioUsage() {
     return "Usage: emberwick-studio [--size WxH] [--from T] [--paused] [--mute]\n"
-           "       emberwick-studio --help\n"
+           "       emberwick-studio --help | --version\n"
            "\n"
            "Plays the show from the Data folder in the current directory in a window,\n"
            "for the people who make it, and reloads every file of Data that is saved\n"
@@ -17,6 +18,7 @@ const char* studioUsage() {
            "  --paused     start held still (Space plays)\n"
            "  --mute       play without sound, on the same clock\n"
            "  --help       this text\n"
+           "  --version    the program's version\n"
            "\n"
            "Keys:\n"
            "  Space               pause / play\n"
@@ -31,11 +33,18 @@ const char* studioUsage() {
            "A click or drag on the HUD's timeline moves to that time.\n";
 }
 
+const char* studioVersion() { return "emberwick-studio " EMBERWICK_VERSION "\n"; }
+
 bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options, std::string& error) {
     options = StudioOptions{};
     for (int i = 0; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             options.help = true;
+            return true;
+        }
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            options.version = true;
             return true;
         }
 

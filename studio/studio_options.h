@@ -5,6 +5,7 @@
 // What emberwick-studio was asked to do, from its command line.
 struct StudioOptions {
     bool help = false;
+    bool version = false;
     int width = 1280;
     int height = 720;
     double from = 0.0;  // music time to start at, seconds
@@ -18,3 +19,6 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
 
 // The --help text.
 const char* studioUsage();
+
+// The --version line: the program's name and version.
+const char* studioVersion();

@@ -38,11 +38,22 @@ TEST(CaptureOptions, ReadsARangeWithItsFrames) {
     EXPECT_EQ(rangeFrameCount(o), 2) << "frames at 0 and 1/30 s lie before 0.05 s";
 }
 
-TEST(CaptureOptions, HelpWinsOverEverythingElse) {
-    CaptureOptions o;
-    std::string error;
-    ASSERT_TRUE(parse({"--time", "-3", "--help"}, o, error));
-    EXPECT_EQ(o.mode, CaptureOptions::Mode::Help);
+TEST(CaptureOptions, HelpThenVersionWinOverEverythingElse) {
+    struct {
+        std::vector<const char*> args;
+        CaptureOptions::Mode mode;
+    } cases[] = {
+        {{"--time", "-3", "--help"}, CaptureOptions::Mode::Help},
+        {{"--version"}, CaptureOptions::Mode::Version},
+        {{"--time", "-3", "--version", "--speed"}, CaptureOptions::Mode::Version},
+        {{"--version", "-h"}, CaptureOptions::Mode::Help},
+    };
+    for (auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, o, error)) << c.args.size() << " arguments: " << error;
+        EXPECT_EQ(o.mode, c.mode) << c.args.size() << " arguments";
+    }
 }
 
 TEST(CaptureOptions, RejectsWhatDescribesNoCapture) {

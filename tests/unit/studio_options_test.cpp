@@ -28,6 +28,11 @@ TEST(StudioOptions, ReadsEveryOption) {
     EXPECT_TRUE(o.paused);
     ASSERT_TRUE(parse({"--size", "bad", "--help"}, o, error));
     EXPECT_TRUE(o.help);
+    ASSERT_TRUE(parse({"--size", "bad", "--version"}, o, error));
+    EXPECT_TRUE(o.version);
+    EXPECT_FALSE(o.help);
+    ASSERT_TRUE(parse({"--version", "--help"}, o, error));
+    EXPECT_TRUE(o.help) << "--help wins over --version";
 }
 
 TEST(StudioOptions, RefusesWhatItDoesNotKnow) {

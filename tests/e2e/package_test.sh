@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Debian package that "cmake --build <build> --target package" makes, as a
+# person unpacking it would find it: the three programs (stripped), the Data
+# tree, the launcher that starts the player where Data is, the icon, the
+# manual pages and the documents under /usr; control fields that name the
+# shared libraries and recommend ffmpeg; a capture that prints the package's
+# version and renders the same still from the packaged Data as the build does;
+# manual pages that render without warnings and name every option of --help.
+set -u
+build=$(cd "$2" && pwd)
+source "$(dirname "$0")/lib/x11.bash"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --build "$build" --target package >"$work/package.log" 2>&1 ||
+    fail "the package target failed: $(tail -20 "$work/package.log")"
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
+deb=$build/emberwick_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no package at $deb"
+
+# Control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = emberwick ] || fail "the package is not named emberwick"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
+[ "$(dpkg-deb -f "$deb" Recommends)" = ffmpeg ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libsdl1.2debian libglew libgtk-3-0 libmpg123-0 libdevil1c2 libfreetype6 libfontconfig1; do
+    [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library: $depends"
+done
+
+root=$work/root
+dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack $deb"
+usr=$root/usr
+
+# Contents.
+for program in emberwick emberwick-capture emberwick-studio; do
+    [ -x "$usr/bin/$program" ] || fail "no $program in /usr/bin"
+    readelf -S "$usr/bin/$program" | grep -q -E '\.symtab|\.debug_' && fail "$program is not stripped"
+done
+[ -d "$usr/share/emberwick/Data/Shaders" ] || fail "no Data tree in /usr/share/emberwick"
+diff -rq "$build/Data" "$usr/share/emberwick/Data" >/dev/null || fail "the packaged Data tree differs from the build's"
+[ -f "$usr/share/icons/hicolor/128x128/apps/emberwick.png" ] || fail "no icon"
+launcher=$usr/share/applications/emberwick.desktop
+[ -f "$launcher" ] || fail "no launcher"
+grep -qx 'Exec="/usr/bin/emberwick"' "$launcher" || fail "the launcher runs $(grep '^Exec=' "$launcher")"
+grep -qx 'Path=/usr/share/emberwick' "$launcher" || fail "the launcher starts in $(grep '^Path=' "$launcher")"
+pages=("$usr/share/man/man6/emberwick.6.gz" "$usr/share/man/man1/emberwick-capture.1.gz"
+    "$usr/share/man/man1/emberwick-studio.1.gz")
+for page in "${pages[@]}"; do
+    [ -f "$page" ] || fail "no manual page $page"
+done
+copyright=$usr/share/doc/emberwick/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+zcat "$usr/share/doc/emberwick/changelog.gz" | head -1 | grep -q "^emberwick ($version) " ||
+    fail "the changelog's latest entry is not for $version"
+
+# The packaged programs: their version, and a still from the packaged Data
+# that equals the build's capture of the same moment.
+for program in emberwick-capture emberwick-studio; do
+    printed=$("$usr/bin/$program" --version) || fail "$program --version failed"
+    [ "$printed" = "$program $version" ] || fail "$program --version printed '$printed'"
+done
+(cd "$usr/share/emberwick" && "$usr/bin/emberwick-capture" --time 20 --size 160x90 --out "$work/packaged.png") \
+    >"$work/capture.log" 2>&1 || fail "the packaged capture failed: $(cat "$work/capture.log")"
+[ "$(head -c 8 "$work/packaged.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "the packaged capture wrote no PNG"
+(cd "$build" && ./capture/emberwick-capture --time 20 --size 160x90 --out "$work/built.png") >/dev/null 2>&1 ||
+    fail "the build's capture failed"
+cmp -s "$work/packaged.png" "$work/built.png" || fail "the packaged capture's still differs from the build's"
+
+# Manual pages: rendered without a warning, each naming every option its program's --help lists.
+for page in "${pages[@]}"; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+done
+for program in emberwick-capture emberwick-studio; do
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/$program.1.gz" 2>/dev/null)
+    for option in $("$usr/bin/$program" --help | grep -o -E -- '--[a-z]+' | sort -u); do
+        grep -q -F -- "$option" <<<"$text" || fail "the manual page of $program does not mention $option"
+    done
+done
+echo "PASS"
