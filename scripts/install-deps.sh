@@ -27,8 +27,9 @@ packages=(
   imagemagick
   # video encoding for emberwick-capture
   ffmpeg
-  # rendering the manual pages in the package test
-  man-db groff-base
+  # the Debian package: CPack finds the programs' libraries with dpkg-shlibdeps,
+  # which needs the file utility; the package test renders the manual pages
+  dpkg-dev file man-db groff-base
 )
 
 missing=()
