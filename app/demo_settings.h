@@ -22,3 +22,15 @@ inline void setDefaultSettings(DemoSettings& settings) {
     settings.multisample = 1;
     settings.loopDemo = 0;
 }
+
+// The settings of the makers' tools, which start the show without the setup
+// dialog: the defaults in a window of the given size, not looping, and without
+// multisampling, so that the tools' frames match each other pixel for pixel.
+inline void setToolSettings(DemoSettings& settings, int width, int height) {
+    setDefaultSettings(settings);
+    settings.width = width;
+    settings.height = height;
+    settings.fullscreen = 0;
+    settings.multisample = 0;
+    settings.loopDemo = 0;
+}

@@ -103,13 +103,8 @@ int main(int argc, char** argv) {
     const char* existing = std::getenv("DISPLAY");
     if ((!existing || !*existing) && !display.start(options.width, options.height, error)) return fail(error);
 
-    setDefaultSettings(demo.settings);
-    demo.settings.width = options.width;
-    demo.settings.height = options.height;
-    demo.settings.fullscreen = 0;
+    setToolSettings(demo.settings, options.width, options.height);
     demo.settings.verticalSync = 0;
-    demo.settings.multisample = 0;
-    demo.settings.loopDemo = 0;
     if (!startShow()) return fail("the show could not start (see the messages above)");
 
     Renderer renderer(options.width, options.height);

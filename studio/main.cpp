@@ -36,13 +36,8 @@ int main(int argc, char** argv) {
     }
 
     catchTerminationRequests();
-    setDefaultSettings(demo.settings);
-    demo.settings.width = options.width;
-    demo.settings.height = options.height;
-    demo.settings.fullscreen = 0;
-    // Frames match emberwick-capture's at the same size: no multisampling.
-    demo.settings.multisample = 0;
-    demo.settings.loopDemo = 0;
+    // Frames match emberwick-capture's at the same size.
+    setToolSettings(demo.settings, options.width, options.height);
     // Device 0 plays nothing and keeps the clock, so muting changes nothing else.
     if (options.muted) audio::init(0, 44100);
     if (!startShow()) {
