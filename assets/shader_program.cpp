@@ -63,27 +63,23 @@ void appendLogEntry(std::string& log, const std::string& label, const std::strin
     log += text.empty() ? std::string("failed without a log") : firstLines(text);
 }
 
-std::string shaderInfoLog(GLuint shader) {
+// The info log of a shader or program object, read with that kind's own
+// queries (glGetShaderiv and glGetShaderInfoLog, or the program ones).
+template <typename GetParameter, typename GetLog>
+std::string infoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
     if (length <= 1) return std::string();
     std::string text(std::size_t(length), '\0');
     GLsizei written = 0;
-    glGetShaderInfoLog(shader, length, &written, &text[0]);
+    getLog(object, length, &written, &text[0]);
     text.resize(std::size_t(written));
     return text;
 }
 
-std::string programInfoLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 1) return std::string();
-    std::string text(std::size_t(length), '\0');
-    GLsizei written = 0;
-    glGetProgramInfoLog(program, length, &written, &text[0]);
-    text.resize(std::size_t(written));
-    return text;
-}
+std::string shaderInfoLog(GLuint shader) { return infoLog(shader, glGetShaderiv, glGetShaderInfoLog); }
+
+std::string programInfoLog(GLuint program) { return infoLog(program, glGetProgramiv, glGetProgramInfoLog); }
 
 // Creates and compiles one shader from `source`; its compile status is left
 // for the caller to ask.

@@ -38,7 +38,6 @@ struct Studio {
     bool hudShown = true;
     LiveReload reload;
     FrameRate rate;
-    bool muted = false;
 
     bool done = false;
     bool dragging = false;           // the left button went down on the timeline
@@ -49,7 +48,7 @@ struct Studio {
     bool canvasHoldsFrame = false;   // the canvas holds the last frame the show drew
     double previousSeconds = 0.0;    // music time of the previous show frame
 
-    std::vector<std::string> report;  // the last reload, for the HUD
+    HudView view;                     // what the HUD shows; the time fields are set for each frame
     std::string caption;              // the window's title as last set
     std::vector<ReloadResult> awaitingScreen;  // reloads whose first frame is not yet presented
 };
@@ -137,13 +136,14 @@ void handleEvents(Studio& studio) {
 
 void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
     for (const ReloadResult& result : results) {
-        studio.report.clear();
-        studio.report.push_back(result.file + ": " + (result.ok ? "reloaded" : "not reloaded, the last good version stays"));
+        std::vector<std::string>& report = studio.view.report;
+        report.clear();
+        report.push_back(result.file + ": " + (result.ok ? "reloaded" : "not reloaded, the last good version stays"));
         std::size_t start = 0;
-        while (start < result.message.size() && studio.report.size() < std::size_t(Hud::kReportLines)) {
+        while (start < result.message.size() && report.size() < std::size_t(Hud::kReportLines)) {
             std::size_t end = result.message.find('\n', start);
             if (end == std::string::npos) end = result.message.size();
-            if (end > start) studio.report.push_back(result.message.substr(start, end - start));
+            if (end > start) report.push_back(result.message.substr(start, end - start));
             start = end + 1;
         }
         if (result.ok) {
@@ -189,18 +189,16 @@ void updateCaption(Studio& studio) {
     studio.caption = caption;
 }
 
-HudView hudView(const Studio& studio) {
-    HudView view;
+// The HUD's view of this frame: the time and the transport's state; the
+// timeline's boundaries and the reload report are kept in it between frames.
+const HudView& hudView(Studio& studio) {
+    HudView& view = studio.view;
     view.seconds = demo.music.seconds();
     view.row = demo.music.syncRow();
     view.endSeconds = studio.transport.endSeconds();
     view.fps = studio.rate.framesPerSecond();
     view.frameMs = studio.rate.lastFrameMilliseconds();
     view.segment = timelineSegmentName(timelineSegment(float(view.seconds)));
-    for (const TimelineStretch& stretch : kTimeline) {
-        for (float bound : {stretch.start, stretch.end})
-            if (view.boundaries.empty() || view.boundaries.back() != bound) view.boundaries.push_back(bound);
-    }
     const Transport& transport = studio.transport;
     view.hasLoopIn = transport.hasLoopIn();
     view.hasLoopOut = transport.hasLoopOut();
@@ -208,8 +206,6 @@ HudView hudView(const Studio& studio) {
     view.loopOut = transport.loopEnd();
     view.looping = transport.loopingOn();
     view.paused = demo.music.paused();
-    view.muted = studio.muted;
-    view.report = studio.report;
     return view;
 }
 
@@ -288,7 +284,12 @@ void runFrame(Studio& studio) {
 int runStudio(const StudioOptions& options) {
     double end = demo.music.lengthSeconds();
     Studio studio(end > 0.0 ? end : kDemoEndSeconds);
-    studio.muted = options.muted;
+    studio.view.muted = options.muted;
+    for (const TimelineStretch& stretch : kTimeline) {
+        for (float bound : {stretch.start, stretch.end})
+            if (studio.view.boundaries.empty() || studio.view.boundaries.back() != bound)
+                studio.view.boundaries.push_back(bound);
+    }
     if (!studio.canvas.create(demo.settings.width, demo.settings.height)) {
         std::fprintf(stderr, "emberwick-studio: the GL cannot make a framebuffer of the window's size\n");
         return 1;
