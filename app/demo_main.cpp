@@ -9,18 +9,28 @@
 #include "app/setup_dialog.h"
 #include "app/window.h"
 #include "assets/loading_screen.h"
+#include "platform/audio.h"
 #include "platform/message_box.h"
 #include "platform/termination.h"
 #include "render/frame_renderer.h"
 #include "render/scene_shaders.h"
 
-bool startShow() {
+bool startShow(bool showLoadingScreen) {
     DemoSettings& settings = demo.settings;
     if (!openWindow(settings.width, settings.height)) return false;
+    // From here helper threads read and decode the pictures, models and the
+    // soundtrack while the main thread sets up the GL and shows the loading
+    // screen.
+    startLoadingAhead();
+    audio::prefetchFile(kSoundtrackPath);
     if (!initGlew()) return false;
     if (!initGlState()) return false;
     if (!initSceneShaders()) return false;
-    runLoadingScreen();  // every texture and model, then the particle effect; never fails
+    // Every texture and model, then the particle effect; never fails.
+    if (showLoadingScreen)
+        runLoadingScreen();
+    else
+        loadAssetsUnseen();
 
     demo.syncDevice = createSyncDevice(kTrackBasePath);
     if (!demo.syncDevice) return false;

@@ -10,8 +10,9 @@ int startDemo();
 
 // Start-up after the setup dialog, up to and including the start of the music:
 // window, GL state, shader programs, loading screen, sync tracks. False when a
-// step failed (its message has been shown).
-bool startShow();
+// step failed (its message has been shown). Without `showLoadingScreen` the
+// same assets are loaded with no loading frame presented (loadAssetsUnseen).
+bool startShow(bool showLoadingScreen = true);
 
 // After the last frame: frees the sync tracks and the music, and has the
 // window closed at exit.

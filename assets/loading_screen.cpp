@@ -1,5 +1,6 @@
 #include "assets/loading_screen.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include <SDL/SDL.h>
 
 #include "app/demo_state.h"
+#include "assets/asset_preloader.h"
 #include "assets/model.h"
 #include "platform/termination.h"
 #include "render/draw2d.h"
@@ -14,6 +16,7 @@
 #include "render/post_processor.h"
 
 std::int32_t loadedCount = 0;
+std::vector<EntryTimes> loadingTimes;
 
 namespace {
 
@@ -60,36 +63,57 @@ float drawProgressFrame(const Draw2D& draw2D, float previousPercent) {
     return percent;
 }
 
-// Loads catalogue entry i and counts it, whatever the outcome: a picture that
-// fails has shown its message, and a model whose file fails is kept all the
-// same (it is simply never drawn).
+// The workers on the catalogue, from startLoadingAhead() to the end of loading.
+std::unique_ptr<AssetPreloader> preloader;
+
+// Makes catalogue entry i ready and counts it, whatever the outcome: a
+// picture that fails has shown its message, and a model whose file fails is
+// kept all the same (it is simply never drawn).
 void loadEntry(std::size_t i) {
+    using Clock = std::chrono::steady_clock;
     const AssetCatalogue& catalogue = demo.assetCatalogue;
+    const Clock::time_point start = Clock::now();
+    PreparedAsset asset = preloader->take(i);
+    const Clock::time_point prepared = Clock::now();
     switch (catalogue.kinds[i]) {
     case TextureAsset:
-        demo.demoTextures.loadTexture(catalogue.paths[i].c_str(), catalogue.names[i].c_str());
+        demo.demoTextures.addDecoded(asset.failure, asset.picture, catalogue.names[i].c_str());
         break;
-    case ModelAsset: {
-        auto model = std::make_unique<Model>(catalogue.paths[i]);
-        model->setTextureStore(&demo.demoTextures);
-        demo.modelStore.add(std::move(model), catalogue.names[i], catalogue.paths[i]);
+    case ModelAsset:
+        asset.model->uploadRead();
+        asset.model->setTextureStore(&demo.demoTextures);
+        demo.modelStore.add(std::move(asset.model), catalogue.names[i], catalogue.paths[i]);
         break;
-    }
     }
     ++loadedCount;
+    loadingTimes[i] = EntryTimes{asset.prepareSeconds, std::chrono::duration<double>(prepared - start).count(),
+                                 std::chrono::duration<double>(Clock::now() - prepared).count()};
+}
+
+// The end of loading: the workers are done with, then the particle effect.
+void finishLoading() {
+    preloader.reset();
+    demo.particleEffect = new ParticleEffect(kParticleBufferSize, kParticleBufferSize);
 }
 
 }  // namespace
 
+void startLoadingAhead() {
+    if (preloader) return;
+    demo.assetCatalogue.addDirectory("Data/Textures/");
+    demo.assetCatalogue.addDirectory("Data/Models/");
+    loadingTimes.assign(demo.assetCatalogue.names.size(), EntryTimes{});
+    preloader = std::make_unique<AssetPreloader>(demo.assetCatalogue, demo.demoTextures.maxSide(), preloadWorkerCount());
+}
+
 void runLoadingScreen(Draw2D& draw2D, const std::function<void()>& present) {
-    // The background stays on screen while the font is built and the
-    // directories are listed.
+    // The background stays on screen while the font is built (and the
+    // directories are listed, unless start-up has done that already).
     drawBackground(draw2D);
     present();
 
+    startLoadingAhead();
     draw2D.buildFont();
-    demo.assetCatalogue.addDirectory("Data/Textures/");
-    demo.assetCatalogue.addDirectory("Data/Models/");
 
     const std::size_t entries = demo.assetCatalogue.names.size();
     float percent = 0.0f;
@@ -102,9 +126,31 @@ void runLoadingScreen(Draw2D& draw2D, const std::function<void()>& present) {
         if (i < entries && loadedCount != demo.assetCatalogue.total) loadEntry(i);
     }
 
-    demo.particleEffect = new ParticleEffect(kParticleBufferSize, kParticleBufferSize);
+    finishLoading();
 }
 
 void runLoadingScreen() {
     runLoadingScreen(*demo.postProcessor->draw2D, [] { SDL_GL_SwapBuffers(); });
+}
+
+void loadAssetsUnseen(Draw2D& draw2D) {
+    startLoadingAhead();
+    draw2D.buildFont();
+
+    const std::size_t entries = demo.assetCatalogue.names.size();
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (terminationRequested()) break;
+        if (loadedCount != demo.assetCatalogue.total) loadEntry(i);
+    }
+    // The last frame of the display, drawn but not shown, leaves the GL as the
+    // loading screen leaves it. Its text stands where the frame before's
+    // percentage puts it.
+    const float before = entries == 0 ? 0.0f : percentDone(std::int32_t(entries - 1), demo.assetCatalogue.total);
+    drawProgressFrame(draw2D, before);
+
+    finishLoading();
+}
+
+void loadAssetsUnseen() {
+    loadAssetsUnseen(*demo.postProcessor->draw2D);
 }

@@ -37,7 +37,11 @@ Model::~Model() {
 }
 
 bool Model::load(const std::string& filePath) {
-    if (!readObjModel(filePath, *this)) return false;
+    return readObjModel(filePath, *this) && uploadRead();
+}
+
+bool Model::uploadRead() {
+    if (!loaded) return false;
     if (const char* failure = uploadBuffers()) {
         showMessageBox(failure);
         return false;

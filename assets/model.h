@@ -69,6 +69,12 @@ public:
     // false and the failed buffer name 0). Needs the GL context current.
     bool load(const std::string& path);
 
+    // The GL half of load, for a model that readObjModel has read (on any
+    // thread): uploads the arrays and shows the message of a buffer that cannot
+    // be made. False, and nothing uploaded, when the read failed (`loaded` is
+    // false). Needs the GL context current.
+    bool uploadRead();
+
     // As load, but shows no message: false with `error` saying why ("cannot be
     // read", or the message load would show for a buffer). The studio's reload
     // reports the text instead.

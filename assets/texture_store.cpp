@@ -1,6 +1,7 @@
 #include "assets/texture_store.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ ILenum decoderFor(const char* path, const std::vector<unsigned char>& bytes) {
     return IL_TYPE_UNKNOWN;
 }
 
+// DevIL keeps one current image for the whole process, so its calls must not
+// overlap: every decoding holds this lock from the first DevIL call to the last.
+std::mutex devilLock;
+
 void showLoadMessage(const char* prefix, const char* name) {
     const std::string text = std::string(prefix) + name;
     showMessageBox(text.c_str());
@@ -54,12 +59,14 @@ const char* describe(PictureCheck check) {
 
 }  // namespace
 
-TextureStore::DecodeFailure TextureStore::decodePicture(const char* path, int maxSide, DecodedPicture& picture) {
+DecodeFailure TextureStore::decodePicture(const char* path, int maxSide, DecodedPicture& picture) {
     // The file is read once; DevIL decodes the very bytes the guard passed, so a
     // file that changes in between cannot slip past it. DevIL would otherwise
-    // wait forever on a cut-off file and overflow on a huge one.
+    // wait forever on a cut-off file and overflow on a huge one. Reading and
+    // checking need no lock, so other threads do theirs meanwhile.
     std::vector<unsigned char> file;
     picture.check = readPictureFile(path, maxSide, file);
+    const std::lock_guard<std::mutex> devil(devilLock);
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
@@ -83,10 +90,10 @@ TextureStore::DecodeFailure TextureStore::decodePicture(const char* path, int ma
     // Rows go in reverse: the picture's last row becomes texture row 0 (t = 0),
     // so the picture shows upright with t growing upwards.
     const std::size_t rowBytes = std::size_t(picture.width) * 4;
-    picture.pixels.resize(rowBytes * std::size_t(picture.height));
+    picture.pixels.reset(new unsigned char[rowBytes * std::size_t(picture.height)]);
     const unsigned char* decoded = ilGetData();
     for (int row = 0; row < picture.height; ++row)
-        std::memcpy(picture.pixels.data() + std::size_t(row) * rowBytes,
+        std::memcpy(picture.pixels.get() + std::size_t(row) * rowBytes,
                     decoded + std::size_t(picture.height - 1 - row) * rowBytes, rowBytes);
     ilDeleteImages(1, &image);
     return DecodeFailure::None;
@@ -101,7 +108,7 @@ void TextureStore::upload(unsigned int texture, const DecodedPicture& picture) {
     // Set before the upload, so the GL builds the whole mipmap chain from level 0.
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GLenum(picture.format),
-                 GL_UNSIGNED_BYTE, picture.pixels.data());
+                 GL_UNSIGNED_BYTE, picture.pixels.get());
 }
 
 TextureStore::TextureStore() {
@@ -114,7 +121,12 @@ TextureStore::TextureStore() {
 
 bool TextureStore::loadTexture(const char* path, const char* name) {
     DecodedPicture picture;
-    switch (decodePicture(path, maxSide(), picture)) {
+    const DecodeFailure failure = decodePicture(path, maxSide(), picture);
+    return addDecoded(failure, picture, name);
+}
+
+bool TextureStore::addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* name) {
+    switch (failure) {
     case DecodeFailure::None:
         break;
     case DecodeFailure::Load:

@@ -1,9 +1,25 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assets/picture_guard.h"
+
+// A picture decoded and ready for the GL: RGBA bytes, bottom row first.
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    unsigned format = 0;  // GL_RGBA, as DevIL reports it after the conversion
+    // width * height * 4 bytes, allocated without being cleared: every byte is
+    // written by decoding, and clearing 8 MB pictures was a third of the time.
+    std::unique_ptr<unsigned char[]> pixels;
+    PictureCheck check = PictureCheck::Unreadable;  // the guard's verdict on the file
+};
+
+// How decoding a picture ended. Load: the guard or the decoder refused the
+// file; Conversion: its colours could not be made RGBA.
+enum class DecodeFailure { None, Load, Conversion };
 
 // One loaded picture: the key it was stored under and its GL texture.
 struct TextureEntry {
@@ -19,7 +35,8 @@ struct TextureEntry {
 // gives two entries, getTextureId() finds the first and bind() leaves the last
 // bound. GL textures are never deleted; they end with the context. A reload
 // puts a new picture into the textures an entry already has.
-// Main thread only, with the GL context current for the loads and binds.
+// Main thread only, with the GL context current for the loads and binds;
+// decodePicture alone may run on any thread.
 class TextureStore {
 public:
     // Checks the DevIL version (too old: message "Initialization of DevIL
@@ -33,6 +50,23 @@ public:
     // <name>", leaves the store unchanged and returns false. On success the new
     // texture stays bound to GL_TEXTURE_2D on the active unit.
     bool loadTexture(const char* path, const char* name);
+
+    // loadTexture in two steps, so that decoding can happen elsewhere first.
+    //
+    // Reads `path` once, lets it through the picture guard (see
+    // picture_guard.h; `maxSide` is the GL's largest texture side, maxSide()),
+    // decodes it with DevIL and converts it to RGBA. Needs no GL and may run
+    // on any thread: the DevIL calls of every thread take turns under one lock.
+    static DecodeFailure decodePicture(const char* path, int maxSide, DecodedPicture& picture);
+    // What loadTexture does with a decoding's outcome: on failure shows its
+    // message ("DevIL failed to load: <name>" or "Conversion to RGBA failed on
+    // image: <name>") and returns false; otherwise makes the texture (left
+    // bound) and stores it under `name`. Main thread, GL context current.
+    bool addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* name);
+
+    // The GL's largest texture side, asked once a context answers (the fallback
+    // 2048 until then); pictures above it are refused before decoding.
+    int maxSide();
 
     // Live reload (the studio's): decodes `path` through the same guard and
     // decoder as loadTexture and, when that succeeds, puts the picture into the
@@ -64,27 +98,9 @@ public:
     const std::vector<TextureEntry>& entries() const { return loaded; }
 
 private:
-    // A picture ready for the GL: RGBA bytes, bottom row first.
-    struct DecodedPicture {
-        int width = 0;
-        int height = 0;
-        unsigned format = 0;  // GL_RGBA, as DevIL reports it after the conversion
-        std::vector<unsigned char> pixels;
-        PictureCheck check = PictureCheck::Unreadable;  // the guard's verdict on the file
-    };
-    enum class DecodeFailure { None, Load, Conversion };
-
-    // Reads the file once, lets it through the guard, decodes it with DevIL and
-    // converts it to RGBA. Load: the guard or the decoder refused it;
-    // Conversion: the colours could not be made RGBA.
-    static DecodeFailure decodePicture(const char* path, int maxSide, DecodedPicture& picture);
     // Binds `texture` to GL_TEXTURE_2D on the active unit, gives it the
     // store's parameters (repeat, linear, generated mipmaps) and the picture.
     static void upload(unsigned int texture, const DecodedPicture& picture);
-
-    // The GL's largest texture side, asked once a context answers; pictures
-    // above it are refused before decoding.
-    int maxSide();
 
     std::vector<TextureEntry> loaded;
     int maxTextureSide = 0;

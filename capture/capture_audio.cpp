@@ -21,6 +21,9 @@ namespace audio {
 
 bool init(int, int) { return true; }
 
+// Nothing to decode ahead: the capture's stream is its clock alone.
+void prefetchFile(const std::string&) {}
+
 Stream streamCreateFile(const std::string&, std::uint32_t) {
     streamOpen = true;
     return kStream;

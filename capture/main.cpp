@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
 
     setToolSettings(demo.settings, options.width, options.height);
     demo.settings.verticalSync = 0;
-    if (!startShow()) return fail("the show could not start (see the messages above)");
+    // No loading frames: they are never part of a captured picture.
+    if (!startShow(false)) return fail("the show could not start (see the messages above)");
 
     Renderer renderer(options.width, options.height);
     int status = 0;

@@ -27,6 +27,12 @@ bool init(int device, int frequency);
 // Decodes the file. Returns 0 when it cannot be opened or decoded.
 Stream streamCreateFile(const std::string& path, std::uint32_t flags);
 
+// Starts decoding the file on a thread of its own, so that it is ready when
+// the stream is made: the next streamCreateFile of the same path takes what
+// that thread decoded (waiting for it to finish) instead of decoding the file
+// then. Start-up calls it before the long work that comes before the music.
+void prefetchFile(const std::string& path);
+
 // Starts playback: from the beginning when restart is true, otherwise from the
 // byte the stream holds (where it was paused or set; 0 for a new stream). One
 // stream plays at a time: starting another one pauses the one playing. Nothing

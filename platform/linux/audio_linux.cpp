@@ -20,8 +20,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "platform/background_thread.h"
 #include "platform/clock.h"
 
 namespace {
@@ -55,6 +57,19 @@ bool muted = false;  // init(0) asked for no sound: no device until shutdown()
 std::map<audio::Stream, std::unique_ptr<StreamData>> streams;
 audio::Stream nextHandle = 1;
 Playback playback;
+
+// A file decoded ahead on a thread of its own (prefetchFile) until a stream
+// takes it; destroying it waits for the thread.
+struct Prefetch {
+    std::string path;
+    std::vector<Uint8> pcm;
+    bool ok = false;
+    std::thread thread;
+    ~Prefetch() {
+        if (thread.joinable()) thread.join();
+    }
+};
+std::unique_ptr<Prefetch> prefetched;
 
 class AudioLock {
 public:
@@ -187,9 +202,28 @@ bool init(int device, int frequency) {
     return true;
 }
 
+void prefetchFile(const std::string& path) {
+    prefetched = std::make_unique<Prefetch>();  // one that was not taken is finished and dropped
+    Prefetch& ahead = *prefetched;
+    ahead.path = path;
+    ahead.thread = std::thread([&ahead] {
+        runThisThreadInBackground();
+        ahead.ok = decodeFile(ahead.path, ahead.pcm);
+    });
+}
+
 Stream streamCreateFile(const std::string& path, std::uint32_t flags) {
     auto data = std::make_unique<StreamData>();
-    if (!decodeFile(path, data->pcm)) return 0;
+    bool decoded = false;
+    if (prefetched && prefetched->path == path) {
+        prefetched->thread.join();
+        decoded = prefetched->ok;
+        data->pcm = std::move(prefetched->pcm);
+        prefetched.reset();
+    } else {
+        decoded = decodeFile(path, data->pcm);
+    }
+    if (!decoded) return 0;
     data->loop = (flags & kSampleLoop) != 0;
     Stream handle = nextHandle++;
     streams[handle] = std::move(data);

@@ -32,6 +32,8 @@ bool init(int, int) {
     return scriptedAudio().deviceAvailable;
 }
 
+void prefetchFile(const std::string&) {}
+
 Stream streamCreateFile(const std::string&, std::uint32_t flags) {
     ScriptedAudio& state = scriptedAudio();
     state.calls.push_back("create");
