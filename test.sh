@@ -3,7 +3,8 @@
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 # and once as shipped (build/); last, each fuzz harness runs for 20 s
 # (build-fuzz/). GL and end-to-end tests run on a virtual X server started
-# here. Exits non-zero when any test fails.
+# here. In between, the tests of the start-up's threads run once more built
+# with ThreadSanitizer (build-tsan/). Exits non-zero when any test fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -35,6 +36,18 @@ echo "== tests =="
 "${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600
 plain=$?
 
+# The tests that run the start-up's helper threads (decoding ahead of the
+# loading screen, the soundtrack decoded ahead), built with ThreadSanitizer.
+# Only these targets are built there; their tests need the build's shaders.
+echo "== start-up threads, ThreadSanitizer build =="
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -DEMBERWICK_TSAN=ON -DEMBERWICK_BENCH=OFF >/dev/null &&
+  cmake --build "$tsan" -j"$(nproc)" --target unit_tests gl_tests platform_tests &&
+  rm -rf "$tsan/Data" && mkdir -p "$tsan/Data" && cp -r "$root/build/Data/Shaders" "$tsan/Data/" &&
+  TSAN_OPTIONS="halt_on_error=1" "${xvfb[@]}" ctest --test-dir "$tsan" --output-on-failure --timeout 600 \
+    -R 'AssetPreloader|LoadingScreen|TextureStore|AudioTest.AFileDecodedAhead'
+threaded=$?
+
 # A short run of every fuzz harness, so that a reader that breaks on input the
 # fuzzers already know fails here (scripts/fuzz.sh N runs them longer).
 echo "== fuzzing, 20 s per harness =="
@@ -42,5 +55,6 @@ echo "== fuzzing, 20 s per harness =="
 fuzzed=$?
 
 [ $sanitized -eq 0 ] || echo "The sanitizer build had failing tests (see above)."
+[ $threaded -eq 0 ] || echo "The ThreadSanitizer build had failing tests (see above)."
 [ $fuzzed -eq 0 ] || echo "A fuzz harness found a failing input (see above)."
-[ $sanitized -eq 0 ] && [ $plain -eq 0 ] && [ $fuzzed -eq 0 ]
+[ $sanitized -eq 0 ] && [ $plain -eq 0 ] && [ $threaded -eq 0 ] && [ $fuzzed -eq 0 ]

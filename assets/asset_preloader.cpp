@@ -37,6 +37,11 @@ PreparedAsset AssetPreloader::take(std::size_t entry) {
     return std::move(*asset);
 }
 
+std::size_t AssetPreloader::startedEntries() {
+    const std::lock_guard<std::mutex> guard(lock);
+    return nextToPrepare;
+}
+
 void AssetPreloader::work() {
     runThisThreadInBackground();
     std::unique_lock<std::mutex> guard(lock);

@@ -37,8 +37,11 @@ struct PreparedAsset {
 class AssetPreloader {
 public:
     // Entries prepared or in preparation beyond the last one taken, at most.
-    // Decoding takes turns under DevIL's lock, so more would only wait in memory.
-    static constexpr std::size_t kMaxAhead = 4;
+    // Decoding takes turns under DevIL's lock and a picture decodes faster
+    // than the loading screen shows and uploads one, so two keep the main
+    // thread from waiting; more would only hold decoded pictures (8 MB each
+    // at 1920x1080) in memory.
+    static constexpr std::size_t kMaxAhead = 2;
 
     // Starts `workers` threads (at most kMaxAhead are ever useful, so no more
     // are started) on the entries of `catalogue` (which it copies).
@@ -56,6 +59,8 @@ public:
 
     // The worker threads started.
     unsigned workerCount() const { return unsigned(threads.size()); }
+    // The entries workers have started on so far (taken ones included).
+    std::size_t startedEntries();
 
 private:
     void work();

@@ -135,21 +135,75 @@ protected:
     std::size_t modelsBefore = 0;
 };
 
-TEST_F(LoadingScreenTest, ShowsEachFrameBeforeLoadingItsEntryAndEndsAtOneHundredPercent) {
-    writeFile("Data/Textures/a.png", gltest::encodePng(gltest::solid(2, 2, Rgba{1, 2, 3, 255})));
-    writeFile("Data/Textures/b.png", "not a picture");  // fails, yet counts as done
-    writeFile("Data/Textures/notes.txt", "never catalogued");
-    writeFile("Data/Models/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+// The same screens in the same order, whatever the number of workers that
+// read and decode ahead (EMBERWICK_DECODE_THREADS; 0: none, each entry is
+// decoded when its turn comes).
+class LoadingScreenWorkersTest : public LoadingScreenTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        LoadingScreenTest::SetUp();
+        setenv("EMBERWICK_DECODE_THREADS", GetParam(), 1);
+    }
+    void TearDown() override {
+        unsetenv("EMBERWICK_DECODE_THREADS");
+        LoadingScreenTest::TearDown();
+    }
+
+    // Two pictures that load, two that fail (not a picture, cut short) and a model.
+    void writeEntries() {
+        const std::string good = gltest::encodePng(gltest::solid(2, 2, Rgba{1, 2, 3, 255}));
+        writeFile("Data/Textures/a.png", good);
+        writeFile("Data/Textures/b.png", "not a picture");  // fails, yet counts as done
+        writeFile("Data/Textures/c.png", good.substr(0, good.size() - 12));
+        writeFile("Data/Textures/d.png", good);
+        writeFile("Data/Textures/notes.txt", "never catalogued");
+        writeFile("Data/Models/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    }
+
+    // What both ways of loading leave behind: the stores, the messages in
+    // catalogue order, the particle effect and the GL state.
+    void expectEverythingLoaded() {
+        EXPECT_EQ(shownMessages(), (std::vector<std::string>{"DevIL failed to load: b.png",
+                                                             "DevIL failed to load: c.png"}));
+        ASSERT_EQ(demo.demoTextures.entries().size(), 2u);
+        EXPECT_EQ(demo.demoTextures.entries()[0].name, "a.png");
+        EXPECT_EQ(demo.demoTextures.entries()[1].name, "d.png");
+        ASSERT_EQ(demo.modelStore.size(), modelsBefore + 1);
+        EXPECT_EQ(demo.modelStore.nameAt(modelsBefore), "m.obj");
+        EXPECT_EQ(demo.modelStore.pathAt(modelsBefore), "Data/Models/m.obj");
+        EXPECT_TRUE(demo.modelStore.modelAt(modelsBefore).loaded);
+        EXPECT_NE(demo.modelStore.modelAt(modelsBefore).vertexBuffer, 0u);
+        EXPECT_EQ(demo.modelStore.modelAt(modelsBefore).textureStore, &demo.demoTextures);
+        EXPECT_EQ(loadedCount, 5);
+
+        ASSERT_NE(demo.particleEffect, nullptr);
+        EXPECT_NE(demo.particleEffect->particleShader, nullptr);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    }
+
+    std::vector<float> modelview() {
+        std::vector<float> matrix(16);
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrix.data());
+        return matrix;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, LoadingScreenWorkersTest, ::testing::Values("0", "1", "4"));
+
+TEST_P(LoadingScreenWorkersTest, ShowsEachFrameBeforeLoadingItsEntryAndEndsAtOneHundredPercent) {
+    writeEntries();
 
     const std::vector<Presented> shown = run();
 
-    // The background alone, then n + 1 = 4 progress frames, each presented
-    // before its entry loads.
-    ASSERT_EQ(shown.size(), 5u);
+    // The background alone, then n + 1 = 6 progress frames, each presented
+    // before its entry loads: a failed picture counts as loaded and adds no texture.
+    ASSERT_EQ(shown.size(), 7u);
     EXPECT_EQ(pixelsOf(shown[0].image, kBackground), gltest::kWindowWidth * gltest::kWindowHeight);
-    const int loaded[] = {0, 0, 1, 2, 3};
-    const std::size_t textures[] = {0, 0, 1, 1, 1};
-    const std::size_t models[] = {0, 0, 0, 0, 1};
+    const int loaded[] = {0, 0, 1, 2, 3, 4, 5};
+    const std::size_t textures[] = {0, 0, 1, 1, 1, 2, 2};
+    const std::size_t models[] = {0, 0, 0, 0, 0, 0, 1};
     for (std::size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(shown[i].loaded, loaded[i]);
@@ -157,35 +211,38 @@ TEST_F(LoadingScreenTest, ShowsEachFrameBeforeLoadingItsEntryAndEndsAtOneHundred
         EXPECT_EQ(shown[i].models, models[i]);
     }
 
-    // Frame i shows i/3 done, at the depth of the frame before's percentage:
+    // Frame i shows i/5 done, at the depth of the frame before's percentage:
     // the text starts 12.8 units away and comes nearer.
     struct Expected {
         const char* text;
         float depth;
     };
-    const Expected frames[] = {{"0%", -12.8f}, {"33%", -12.8f}, {"67%", 100.0f / 3 / 11 - 12.8f},
-                               {"100%", 200.0f / 3 / 11 - 12.8f}};
-    for (std::size_t i = 0; i < 4; ++i) {
+    const Expected frames[] = {{"0%", -12.8f},          {"20%", -12.8f},          {"40%", 20.0f / 11 - 12.8f},
+                               {"60%", 40.0f / 11 - 12.8f}, {"80%", 60.0f / 11 - 12.8f}, {"100%", 80.0f / 11 - 12.8f}};
+    for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(frames[i].text);
         const Image& frame = shown[i + 1].image;
         EXPECT_GT(pixelsOf(frame, kFont), 20) << "the text is drawn in the font picture";
         EXPECT_LE(differingPixels(frame, reference(frames[i].text, frames[i].depth)), 2);
     }
-    EXPECT_GT(pixelsOf(shown[4].image, kFont), pixelsOf(shown[1].image, kFont)) << "the text grows";
+    EXPECT_GT(pixelsOf(shown[6].image, kFont), pixelsOf(shown[1].image, kFont)) << "the text grows";
+    expectEverythingLoaded();
+}
 
-    EXPECT_EQ(shownMessages(), (std::vector<std::string>{"DevIL failed to load: b.png"}));
-    ASSERT_EQ(demo.demoTextures.entries().size(), 1u);
-    EXPECT_EQ(demo.demoTextures.entries()[0].name, "a.png");
-    ASSERT_EQ(demo.modelStore.size(), modelsBefore + 1);
-    EXPECT_EQ(demo.modelStore.nameAt(modelsBefore), "m.obj");
-    EXPECT_EQ(demo.modelStore.pathAt(modelsBefore), "Data/Models/m.obj");
-    EXPECT_EQ(demo.modelStore.modelAt(modelsBefore).textureStore, &demo.demoTextures);
+// Loading unseen (the capture tool's) makes the same things ready and leaves
+// the GL as the loading screen does, without presenting a frame.
+TEST_P(LoadingScreenWorkersTest, LoadingUnseenLeavesWhatTheLoadingScreenLeaves) {
+    writeEntries();
+    run();
+    const std::vector<float> afterScreen = modelview();
+    TearDown();
+    SetUp();
+    writeEntries();
 
-    ASSERT_NE(demo.particleEffect, nullptr);
-    EXPECT_NE(demo.particleEffect->particleShader, nullptr);
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    loadAssetsUnseen(draw2D);
+
+    expectEverythingLoaded();
+    EXPECT_EQ(modelview(), afterScreen) << "the last frame's text position stays in the matrix";
 }
 
 TEST_F(LoadingScreenTest, AnEmptyCatalogueShowsOneFrameAtOneHundredPercent) {

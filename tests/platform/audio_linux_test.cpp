@@ -63,6 +63,37 @@ TEST_F(AudioTest, UnreadableFilesGiveNoStreamAndInvalidStreamsFailSafely) {
     audio::streamFree(0);
 }
 
+// A file decoded ahead is what the stream of that path gets, a failure
+// included; a stream of another path decodes its own file.
+TEST_F(AudioTest, AFileDecodedAheadIsTakenByTheStreamOfThatPathOnly) {
+    const std::string missing = "/nonexistent/Skyloom.mp3";
+    struct Case {
+        std::string prefetched, created;
+        std::uint64_t length;
+    };
+    const Case cases[] = {
+        {sweepPath(), sweepPath(), 176400u},
+        {missing, missing, 0u},
+        {missing, sweepPath(), 176400u},  // the one ahead is left waiting
+        {sweepPath(), missing, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefetched + " then " + c.created);
+        audio::prefetchFile(c.prefetched);
+        const audio::Stream made = audio::streamCreateFile(c.created, audio::kStreamPrescan);
+        EXPECT_EQ(made != 0, c.length != 0);
+        EXPECT_EQ(audio::channelGetLength(made), c.length);
+        audio::streamFree(made);
+    }
+    // A second stream of the path decodes the file again, nothing being ahead.
+    audio::prefetchFile(sweepPath());
+    stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
+    const audio::Stream second = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
+    EXPECT_EQ(audio::channelGetLength(stream), 176400u);
+    EXPECT_EQ(audio::channelGetLength(second), 176400u);
+    audio::streamFree(second);
+}
+
 TEST_F(AudioTest, PositionFollowsRealTimeAndNeverGoesBack) {
     openDevice("dummy");
     ASSERT_TRUE(deviceOpened);
