@@ -51,6 +51,10 @@ struct BulkAllocator {
     bool operator!=(const BulkAllocator<U>&) const { return false; }
 };
 
+// A growable array for bulk data: a model's arrays, a decoded picture.
+template <class T>
+using BulkArray = std::vector<T, BulkAllocator<T>>;
+
 // Gives the pages of a bulk array's capacity beyond its elements back to the
 // system; the capacity stays (those pages come back as zeros when written).
 template <class T>

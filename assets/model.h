@@ -11,10 +11,6 @@
 
 class TextureStore;
 
-// A growable array for a model's bulk data (see BulkAllocator).
-template <class T>
-using BulkArray = std::vector<T, BulkAllocator<T>>;
-
 // The GL primitives a face or batch is drawn with (the GL enum values, so this
 // header needs no GL include).
 constexpr std::uint32_t kPrimitiveTriangles = 0x0004;    // GL_TRIANGLES: 3 corners

@@ -90,10 +90,10 @@ DecodeFailure TextureStore::decodePicture(const char* path, int maxSide, Decoded
     // Rows go in reverse: the picture's last row becomes texture row 0 (t = 0),
     // so the picture shows upright with t growing upwards.
     const std::size_t rowBytes = std::size_t(picture.width) * 4;
-    picture.pixels.reset(new unsigned char[rowBytes * std::size_t(picture.height)]);
+    picture.pixels.resize(rowBytes * std::size_t(picture.height));
     const unsigned char* decoded = ilGetData();
     for (int row = 0; row < picture.height; ++row)
-        std::memcpy(picture.pixels.get() + std::size_t(row) * rowBytes,
+        std::memcpy(picture.pixels.data() + std::size_t(row) * rowBytes,
                     decoded + std::size_t(picture.height - 1 - row) * rowBytes, rowBytes);
     ilDeleteImages(1, &image);
     return DecodeFailure::None;
@@ -108,7 +108,7 @@ void TextureStore::upload(unsigned int texture, const DecodedPicture& picture) {
     // Set before the upload, so the GL builds the whole mipmap chain from level 0.
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GLenum(picture.format),
-                 GL_UNSIGNED_BYTE, picture.pixels.get());
+                 GL_UNSIGNED_BYTE, picture.pixels.data());
 }
 
 TextureStore::TextureStore() {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/bulk_allocator.h"
 #include "assets/picture_guard.h"
 
 // A picture decoded and ready for the GL: RGBA bytes, bottom row first.
@@ -11,9 +11,11 @@ struct DecodedPicture {
     int width = 0;
     int height = 0;
     unsigned format = 0;  // GL_RGBA, as DevIL reports it after the conversion
-    // width * height * 4 bytes, allocated without being cleared: every byte is
-    // written by decoding, and clearing 8 MB pictures was a third of the time.
-    std::unique_ptr<unsigned char[]> pixels;
+    // width * height * 4 bytes. Not cleared when made (decoding writes every
+    // byte; clearing 8 MB pictures was a third of the time), mapped from the
+    // system and given back to it when freed, so pictures decoded on worker
+    // threads leave no memory behind in those threads' heaps.
+    BulkArray<unsigned char> pixels;
     PictureCheck check = PictureCheck::Unreadable;  // the guard's verdict on the file
 };
 

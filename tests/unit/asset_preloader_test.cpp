@@ -75,7 +75,7 @@ TEST_F(AssetPreloaderTest, EveryEntryComesOutAsALoadOnTheSpotWouldMakeIt) {
                 if (asset.failure != DecodeFailure::None) continue;
                 ASSERT_EQ(asset.picture.width, expected.width);
                 ASSERT_EQ(asset.picture.height, expected.height);
-                EXPECT_EQ(std::memcmp(asset.picture.pixels.get(), expected.pixels.get(),
+                EXPECT_EQ(std::memcmp(asset.picture.pixels.data(), expected.pixels.data(),
                                       std::size_t(expected.width * expected.height * 4)),
                           0);
             } else {
