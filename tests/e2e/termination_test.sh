@@ -12,6 +12,13 @@ build=$2
 source "$(dirname "$0")/lib/x11.bash"
 
 enter_data_copy_without_soundtrack
+# Pictures are decoded ahead of the loading screen, so the production's load
+# within about three seconds of the window opening; a second copy of each
+# picture under another name keeps the loading screen up for about twice as
+# long, so that the signal below surely comes while it is up.
+for picture in Data/Textures/*.png; do
+    ln "$picture" "Data/Textures/again_$(basename "$picture")" || fail "cannot add $picture again"
+done
 
 launch_player "in the setup dialog"
 end_player_by_signal "in the setup dialog" INT 30 255
@@ -20,7 +27,7 @@ end_player_by_signal "in the setup dialog" INT 30 255
 launch_player "during the loading screen"
 start_with_default_options "$dialog"
 wait_for_window "$kCaption" 30 "$dialog" >/dev/null || fail "the show's window did not open"
-sleep 3
+sleep 2
 [ -z "$(windows_named "^ERROR\$")" ] || fail "a message came before the loading screen ended"
 end_player_by_signal "during the loading screen" TERM 60 0
 grep -q "ERROR: Bass file loading failed!" "$work/stderr.txt" || fail "the soundtrack's message was waited for"
