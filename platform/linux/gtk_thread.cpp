@@ -15,7 +15,7 @@ namespace {
 // X must be told about threads before any client (SDL, GTK) connects.
 [[maybe_unused]] const int xThreadsReady = XInitThreads();
 
-enum class GtkStatus { NotStarted, Running, Unavailable };
+enum class GtkStatus { NotStarted, Starting, Running, Unavailable };
 
 std::mutex startMutex;
 std::condition_variable startChanged;
@@ -41,10 +41,14 @@ void gtkThreadMain() {
 
 bool ensureGtkThread() {
     std::unique_lock<std::mutex> lock(startMutex);
+    // One thread starts GTK; a caller that comes while it starts waits for it
+    // too (the wait lets go of the lock, so a second caller must not see
+    // "not started" then, or it would start a second GTK thread).
     if (status == GtkStatus::NotStarted) {
+        status = GtkStatus::Starting;
         std::thread(gtkThreadMain).detach();
-        startChanged.wait(lock, [] { return status != GtkStatus::NotStarted; });
     }
+    startChanged.wait(lock, [] { return status != GtkStatus::Starting; });
     return status == GtkStatus::Running;
 }
 
@@ -70,9 +74,23 @@ gboolean runJob(gpointer data) {
 
 bool runOnGtkThread(const std::function<void()>& work) {
     if (!ensureGtkThread()) return false;
+    // Called on the GTK thread itself (from inside a dialog): run it there.
+    GMainContext* context = g_main_context_default();
+    if (g_main_context_is_owner(context)) {
+        work();
+        return true;
+    }
+    // Always queued to the GTK thread's main loop. (g_main_context_invoke would
+    // run the work on the calling thread whenever that thread could take the
+    // context, as it can before the GTK thread enters gtk_main: a box would
+    // then run its dialog on a second thread, and now and then never show.)
     Job job;
     job.work = &work;
-    g_main_context_invoke(nullptr, runJob, &job);
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, runJob, &job, nullptr);
+    g_source_attach(source, context);
+    g_source_unref(source);
     std::unique_lock<std::mutex> lock(job.mutex);
     job.finished.wait(lock, [&] { return job.done; });
     return true;
