@@ -82,8 +82,8 @@ bool runOnGtkThread(const std::function<void()>& work) {
     }
     // Always queued to the GTK thread's main loop. (g_main_context_invoke would
     // run the work on the calling thread whenever that thread could take the
-    // context, as it can before the GTK thread enters gtk_main: a box would
-    // then run its dialog on a second thread, and now and then never show.)
+    // context, as it can before the GTK thread enters gtk_main: GTK would then
+    // run on two threads at once.)
     Job job;
     job.work = &work;
     GSource* source = g_idle_source_new();
