@@ -4,6 +4,12 @@
 
 // The primary display, as the X server describes it.
 
+// Opens the program's own connection to the display and holds it until the
+// process ends, so that a server which resets when its last client leaves
+// never resets under the connections the program opens later (its window's).
+// False when no display can be reached.
+bool holdDisplayConnection();
+
 // Size of the desktop (the root window) in pixels. False when no display can be opened.
 bool desktopSize(int& width, int& height);
 

@@ -94,9 +94,13 @@ void Draw2D::drawAdditive(unsigned int texture, float alpha) const {
     restoreOpaqueUnblended();
 }
 
-bool Draw2D::remembersCrossfade(unsigned int textureA, unsigned int textureB, float start) const {
-    return crossfade.seen && crossfade.textureA == textureA && crossfade.textureB == textureB &&
-           crossfade.start == start;
+void Draw2D::forgetCrossfade() { crossfade = CrossfadeMemory(); }
+
+void Draw2D::rememberCrossfade(unsigned int textureA, unsigned int textureB, float start) {
+    crossfade.seen = true;
+    crossfade.textureA = textureA;
+    crossfade.textureB = textureB;
+    crossfade.start = start;
 }
 
 void Draw2D::drawCrossfade(unsigned int textureA, unsigned int textureB, float time, float duration) const {

@@ -46,9 +46,12 @@ public:
     // its start, so a finished fade stays finished. Unbinds the shader program.
     void drawCrossfade(unsigned int textureA, unsigned int textureB, float time, float duration) const;
 
-    // True when the next drawCrossfade of the pair (A, B) keeps `start` as the
-    // start of its fade.
-    bool remembersCrossfade(unsigned int textureA, unsigned int textureB, float start) const;
+    // The cross-fade's memory, for tools that start drawing in the middle of
+    // the show: forgetCrossfade() empties it as at start-up (the next call
+    // starts a fade); rememberCrossfade() makes the next drawCrossfade of the
+    // pair (A, B) count its fade from `start`.
+    static void forgetCrossfade();
+    static void rememberCrossfade(unsigned int textureA, unsigned int textureB, float start);
 
     // The loading screen's extruded outline font (render/draw2d_font.cpp).
     // buildFont() makes 256 glyph display lists starting at `fontListBase`;

@@ -55,7 +55,16 @@ void drawGroup(const Layer (&layers)[N]) {
     }
 }
 
+template <int N>
+bool anyShown(const Layer (&layers)[N]) {
+    for (const Layer& layer : layers)
+        if (static_cast<float>(trackValue(demo.tracks[layer.firstTrack + 2], demo.currentRow)) > 0.0f) return true;
+    return false;
+}
+
 }  // namespace
+
+bool anyLayerShown() { return anyShown(kUnderlays) || anyShown(kOverlays); }
 
 void drawUnderlays() { drawGroup(kUnderlays); }
 

@@ -15,3 +15,7 @@ void drawUnderlays();
 // "01.png" .. "20.png", then the maker's logo "Emberwick.png" and the event's
 // logo "QV52.png".
 void drawOverlays();
+
+// Whether any layer of either group is drawn at demo.currentRow (its alpha
+// above 0). When none is, the layers leave the window as it was.
+bool anyLayerShown();

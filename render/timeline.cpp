@@ -1,10 +1,12 @@
 #include "render/timeline.h"
 
-TimelineSegment timelineSegment(float t) {
-    for (const TimelineStretch& stretch : kTimeline)
-        if (t >= stretch.start && t < stretch.end) return stretch.segment;
+TimelineSegment segmentIn(const TimelineStretch* timeline, std::size_t stretches, float t) {
+    for (std::size_t i = 0; i < stretches; ++i)
+        if (t >= timeline[i].start && t < timeline[i].end) return timeline[i].segment;
     return TimelineSegment::None;  // also NaN
 }
+
+TimelineSegment timelineSegment(float t) { return segmentIn(kTimeline, kTimelineStretches, t); }
 
 const char* timelineSegmentName(TimelineSegment segment) {
     switch (segment) {

@@ -26,6 +26,11 @@ inline constexpr TimelineStretch kTimeline[] = {
 };
 inline constexpr std::size_t kTimelineStretches = sizeof kTimeline / sizeof kTimeline[0];
 
+// The segment of the stretch of `timeline` (its `stretches` entries) that
+// holds `seconds`; None when no stretch does (NaN too).
+TimelineSegment segmentIn(const TimelineStretch* timeline, std::size_t stretches, float seconds);
+
+// segmentIn of the show's own kTimeline.
 TimelineSegment timelineSegment(float seconds);
 
 // "None", "Glow", "Crossfade" or "Black".

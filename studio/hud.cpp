@@ -130,11 +130,6 @@ private:
     float sScale, tScale;
 };
 
-bool endsWith(const std::string& text, const char* suffix) {
-    const std::string tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // One line of a text panel and its colour.
 struct Line {
     std::u32string text;
@@ -419,12 +414,19 @@ void Hud::drawContent(const HudView& view, int width, int height) const {
     if (!flags.empty()) block.push_back({drawable(flags.substr(0, flags.size() - 1)), kFlag});
     const int blockEnd = panel(block, kMargin);
 
-    // The last reload's report under it.
+    // The reload report under it.
     if (!view.report.empty()) {
         std::vector<Line> report;
         for (std::size_t i = 0; i < view.report.size() && i < std::size_t(kReportLines); ++i) {
-            const Colour colour = i > 0 ? kDim : endsWith(view.report[0], ": reloaded") ? kReloaded : kFailed;
-            report.push_back({drawable(view.report[i]), colour});
+            const HudReportLine& line = view.report[i];
+            Colour colour = kDim;
+            switch (line.kind) {
+                case HudReportLine::Kind::Reloaded: colour = kReloaded; break;
+                case HudReportLine::Kind::Failed: colour = kFailed; break;
+                case HudReportLine::Kind::Notice: colour = kFlag; break;
+                case HudReportLine::Kind::Detail: break;
+            }
+            report.push_back({drawable(line.text), colour});
         }
         panel(report, blockEnd + kPanelGap);
     }
@@ -444,6 +446,10 @@ void Hud::drawContent(const HudView& view, int width, int height) const {
         if (!(boundary > 0.0 && boundary < end)) continue;
         const int column = columnOf(bar, boundary, end);
         paint.rect(column, bar.top - kTickRise, column + 1, bar.bottom, kTick);
+    }
+    if (view.showEndSeconds > 0.0 && view.showEndSeconds < end) {
+        const int column = columnOf(bar, view.showEndSeconds, end);
+        paint.rect(column, bar.top - kHeadRise, column + 1, bar.bottom + 2, kFailed);
     }
     if (view.hasLoopIn) paint.rect(loopStart, bar.top - kTickRise, loopStart + 1, bar.bottom + 1, kLoopMark);
     if (view.hasLoopOut) paint.rect(loopEnd - 1, bar.top - kTickRise, loopEnd, bar.bottom + 1, kLoopMark);

@@ -9,9 +9,17 @@
 // rate, segment, transport flags), the last reload's report and a timeline
 // bar, drawn over the finished frame in window pixels.
 
+// One line of the reload report, coloured by what it says.
+struct HudReportLine {
+    enum class Kind { Reloaded, Failed, Detail, Notice };
+    std::string text;
+    Kind kind = Kind::Detail;
+};
+
 // What the HUD shows; filled by the studio loop each frame.
 struct HudView {
     double seconds = 0, endSeconds = 125;  // play head and end of the timeline (the soundtrack's length)
+    double showEndSeconds = 0;             // where the show ends when it does not loop, marked on the bar (0: none)
     double row = 0;                        // sync row of the play head
     double fps = 0, frameMs = 0;
     const char* segment = "";              // timeline segment name, e.g. "Crossfade"
@@ -20,16 +28,14 @@ struct HudView {
     double loopIn = 0, loopOut = 0;
     bool looping = false;
     bool paused = false, muted = false;
-    // The last reload: first line "<file>: reloaded" (drawn green) or
-    // "<file>: <error>" (drawn red), then a few lines of compiler log. Empty:
-    // no report. Lines too wide for the window are cut, at most kReportLines
-    // are drawn.
-    std::vector<std::string> report;
+    // What reloads and the watcher said (see ReloadReport): lines too wide
+    // for the window are cut, at most kReportLines are drawn. Empty: no report.
+    std::vector<HudReportLine> report;
 };
 
 class Hud {
 public:
-    static constexpr int kReportLines = 7;
+    static constexpr int kReportLines = 16;
 
     Hud() = default;
     Hud(const Hud&) = delete;

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+#include "sync/beat_grid.h"
 
-constexpr int kRowsPerBeat = 8;
-constexpr int kRowsPerBar = 32;
+namespace {
 
 // Beyond this the figures stop meaning anything on a HUD; clamping keeps the
 // conversions to integers defined.

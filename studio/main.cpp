@@ -9,6 +9,7 @@
 #include "app/demo_main.h"
 #include "app/demo_state.h"
 #include "platform/audio.h"
+#include "platform/display.h"
 #include "platform/termination.h"
 #include "studio/studio_loop.h"
 #include "studio/studio_options.h"
@@ -36,10 +37,13 @@ int main(int argc, char** argv) {
     }
 
     catchTerminationRequests();
+    // As the player does: while this connection is open the X server has a
+    // client and does not reset under the window's connection.
+    holdDisplayConnection();
     // Frames match emberwick-capture's at the same size.
     setToolSettings(demo.settings, options.width, options.height);
     // Device 0 plays nothing and keeps the clock, so muting changes nothing else.
-    if (options.muted) audio::init(0, 44100);
+    if (options.muted) audio::init(0, audio::kSampleRate);
     if (!startShow()) {
         std::fprintf(stderr, "emberwick-studio: the show could not start (see the messages above)\n");
         return 1;

@@ -19,9 +19,11 @@
 #include "render/frame_renderer.h"
 #include "render/timeline.h"
 #include "studio/frame_rate.h"
+#include "studio/frame_schedule.h"
 #include "studio/hud.h"
 #include "studio/hud_text.h"
 #include "studio/live_reload.h"
+#include "studio/reload_report.h"
 #include "studio/show_canvas.h"
 #include "studio/transport.h"
 
@@ -37,42 +39,52 @@ struct Studio {
     bool hudReady = false;
     bool hudShown = true;
     LiveReload reload;
+    ReloadReport reloads;
     FrameRate rate;
+    FrameSchedule schedule;
 
     bool done = false;
-    bool dragging = false;           // the left button went down on the timeline
-    int dragHeight = 0;              // where it went down, in window pixels from the top
-    bool seekPending = false;        // the time was moved: draw the frames it depends on first
-    bool showFrameWanted = true;     // the show must be drawn even while paused
-    bool presentWanted = true;       // the window must be presented even while paused
-    bool canvasHoldsFrame = false;   // the canvas holds the last frame the show drew
-    double previousSeconds = 0.0;    // music time of the previous show frame
+    bool dragging = false;         // the left button went down on the timeline
+    int dragHeight = 0;            // where it went down, in window pixels from the top
+    double previousSeconds = 0.0;  // music time of the previous show frame
 
     HudView view;                     // what the HUD shows; the time fields are set for each frame
     std::string caption;              // the window's title as last set
     std::vector<ReloadResult> awaitingScreen;  // reloads whose first frame is not yet presented
 };
 
+// The one clock: the music's position in double seconds, as the transport and
+// the HUD count time; each frame is drawn at exactly that time.
+double now() { return demo.music.position(); }
+
 void seekTo(Studio& studio, double seconds) {
-    seconds = studio.transport.clamp(seconds);
-    demo.music.seek(seconds);
-    studio.previousSeconds = seconds;  // a jump is not playback across a loop's end
-    studio.seekPending = true;
-    studio.showFrameWanted = true;
-    studio.presentWanted = true;
+    demo.music.seek(studio.transport.seekTarget(seconds));
+    studio.previousSeconds = now();  // a jump is not playback across a loop's end
+    studio.schedule.timeMoved();
 }
 
-double now() { return demo.music.seconds(); }
+// Holds the clock on the whole millisecond nearest where it is heard (the
+// time the title and the HUD show), so that the held frame is exactly the one
+// a capture at that time draws; the frame is rebuilt from that time alone.
+void holdStill(Studio& studio) {
+    demo.music.pause();
+    const double held = std::floor(now() * 1000.0 + 0.5) / 1000.0;
+    demo.music.seek(std::min(held, studio.transport.endSeconds()));
+    studio.previousSeconds = now();
+    studio.schedule.timeMoved();
+}
+
+void followPlayback(Studio& studio);
 
 void togglePause(Studio& studio) {
+    followPlayback(studio);  // a loop's end or the soundtrack's passed since the last frame
     if (demo.music.paused()) {
         // At the end there is nothing left to play: play from the start again.
         if (now() >= studio.transport.endSeconds()) seekTo(studio, 0.0);
         demo.music.resume();
     } else {
-        demo.music.pause();
+        holdStill(studio);
     }
-    studio.presentWanted = true;
 }
 
 void onKey(Studio& studio, const SDL_keysym& key) {
@@ -93,7 +105,7 @@ void onKey(Studio& studio, const SDL_keysym& key) {
         case SDLK_h: studio.hudShown = !studio.hudShown; break;
         default: return;
     }
-    studio.presentWanted = true;
+    studio.schedule.overlayChanged();
 }
 
 // A click or drag on the timeline bar moves the time there.
@@ -127,7 +139,7 @@ void handleEvents(Studio& studio) {
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT) studio.dragging = false;
                 break;
-            case SDL_VIDEOEXPOSE: studio.presentWanted = true; break;
+            case SDL_VIDEOEXPOSE: studio.schedule.overlayChanged(); break;
             default: break;
         }
     }
@@ -136,16 +148,7 @@ void handleEvents(Studio& studio) {
 
 void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
     for (const ReloadResult& result : results) {
-        std::vector<std::string>& report = studio.view.report;
-        report.clear();
-        report.push_back(result.file + ": " + (result.ok ? "reloaded" : "not reloaded, the last good version stays"));
-        std::size_t start = 0;
-        while (start < result.message.size() && report.size() < std::size_t(Hud::kReportLines)) {
-            std::size_t end = result.message.find('\n', start);
-            if (end == std::string::npos) end = result.message.size();
-            if (end > start) report.push_back(result.message.substr(start, end - start));
-            start = end + 1;
-        }
+        studio.reloads.add(result);
         if (result.ok) {
             studio.awaitingScreen.push_back(result);
         } else {
@@ -154,19 +157,17 @@ void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
                          result.message.empty() || result.message.back() == '\n' ? "" : "\n");
         }
     }
+    if (results.empty()) return;
+    studio.view.report = studio.reloads.lines();
     // A reloaded soundtrack may be longer or shorter.
     const double length = demo.music.lengthSeconds();
     if (length > 0.0) studio.transport.setEndSeconds(length);
-    if (!results.empty()) {
-        // A reload frees whole pictures, models and programs at once; hand the
-        // space back, so that the heap does not keep the high-water mark of
-        // every reload while the studio runs for hours.
-        malloc_trim(0);
-        // Whatever changed shows in the next frame, paused or not.
-        studio.showFrameWanted = true;
-        studio.presentWanted = true;
-        if (demo.music.paused()) studio.seekPending = true;  // the same time drawn again, from its history
-    }
+    // A reload frees whole pictures, models and programs at once; hand the
+    // space back, so that the heap does not keep the high-water mark of every
+    // reload while the studio runs for hours.
+    malloc_trim(0);
+    // Whatever changed shows in the next frame, paused or not.
+    studio.schedule.contentChanged();
 }
 
 // After the first presented frame that uses a reloaded file: how long after
@@ -182,8 +183,9 @@ void reportOnScreen(Studio& studio, double presentedAt) {
 // The window's title tells the time shown and whether it is held, so that it
 // can be read from outside (a window list, a test).
 void updateCaption(Studio& studio) {
-    std::string caption = "Emberwick studio  " + formatClock(demo.music.paused() ? demo.music.seconds() : studio.previousSeconds);
-    if (demo.music.paused()) caption += "  paused";
+    const bool paused = demo.music.paused();
+    std::string caption = "Emberwick studio  " + formatClock(paused ? now() : studio.previousSeconds);
+    if (paused) caption += "  paused";
     if (caption == studio.caption) return;
     SDL_WM_SetCaption(caption.c_str(), nullptr);
     studio.caption = caption;
@@ -193,8 +195,8 @@ void updateCaption(Studio& studio) {
 // timeline's boundaries and the reload report are kept in it between frames.
 const HudView& hudView(Studio& studio) {
     HudView& view = studio.view;
-    view.seconds = demo.music.seconds();
-    view.row = demo.music.syncRow();
+    view.seconds = now();
+    view.row = view.seconds * kRowsPerSecond;
     view.endSeconds = studio.transport.endSeconds();
     view.fps = studio.rate.framesPerSecond();
     view.frameMs = studio.rate.lastFrameMilliseconds();
@@ -209,18 +211,15 @@ const HudView& hudView(Studio& studio) {
     return view;
 }
 
-// The show's frame at the music's time, into the back buffer, kept in the canvas.
-void drawShowFrame(Studio& studio) {
-    const float seconds = demo.music.seconds();
-    const double row = demo.music.syncRow();
-    if (studio.seekPending || !studio.canvasHoldsFrame) drawFrameHistory(seconds);
+// The show's frame at the music's time, into the back buffer, kept in the
+// canvas: rebuilt from its time alone, or drawn over the kept frame.
+void drawShowFrame(Studio& studio, bool fromHistory) {
+    const double seconds = now();
+    if (fromHistory) drawFrameHistory(seconds);
     else studio.canvas.restore();  // the show draws some stretches over its previous frame
-    demo.currentRow = row;
-    drawFrameAt(seconds);
+    demo.currentRow = seconds * kRowsPerSecond;
+    drawFrameAt(float(seconds));
     studio.canvas.keep();
-    studio.canvasHoldsFrame = true;
-    studio.seekPending = false;
-    studio.showFrameWanted = false;
     studio.previousSeconds = seconds;
 }
 
@@ -233,10 +232,23 @@ void waitForSettlingFile(Studio& studio) {
     const double limit = monotonicSeconds() + frame;
     for (;;) {
         const double due = studio.reload.nextDue();
-        const double now = monotonicSeconds();
-        if (due <= now || due > limit) return;
-        SDL_Delay(Uint32(std::ceil((due - now) * 1000.0)));
+        const double current = monotonicSeconds();
+        if (due <= current || due > limit) return;
+        SDL_Delay(Uint32(std::ceil((due - current) * 1000.0)));
         studio.reload.collect(demo.directoryWatcher);
+    }
+}
+
+// While playing: the loop's end wraps to its start, and the soundtrack's end
+// holds its last frame.
+void followPlayback(Studio& studio) {
+    if (demo.music.paused()) return;
+    double target = 0.0;
+    if (studio.transport.loopWrap(studio.previousSeconds, now(), target)) seekTo(studio, target);
+    if (now() >= studio.transport.endSeconds()) {
+        demo.music.pause();
+        demo.music.seek(studio.transport.endSeconds());
+        studio.schedule.timeMoved();
     }
 }
 
@@ -249,32 +261,23 @@ void runFrame(Studio& studio) {
     studio.reload.collect(demo.directoryWatcher);
     waitForSettlingFile(studio);
     reportReloads(studio, studio.reload.reloadSettled(monotonicSeconds()));
+    followPlayback(studio);
 
-    const bool playing = !demo.music.paused();
-    if (playing) {
-        double target = 0.0;
-        if (studio.transport.loopWrap(studio.previousSeconds, now(), target)) seekTo(studio, target);
-        if (now() >= studio.transport.endSeconds()) {
-            // The end of the soundtrack: hold its last frame.
-            demo.music.pause();
-            demo.music.seek(studio.transport.endSeconds());
-        }
-    }
-
-    if (!playing && !studio.showFrameWanted && !studio.presentWanted) {
+    using Step = FrameSchedule::Step;
+    const Step step = studio.schedule.next(!demo.music.paused());
+    if (step == Step::Wait) {
         SDL_Delay(10);  // nothing moves: wait for input or a reload without spinning
         return;
     }
-
     const double start = monotonicSeconds();
-    const bool drawsShow = playing || studio.showFrameWanted;
-    if (drawsShow) drawShowFrame(studio);
+    const bool drawsShow = step == Step::DrawOver || step == Step::DrawFromHistory;
+    if (drawsShow) drawShowFrame(studio, step == Step::DrawFromHistory);
     else studio.canvas.restore();
     if (studio.hudShown && studio.hudReady) studio.hud.draw(hudView(studio), demo.settings.width, demo.settings.height);
     SDL_GL_SwapBuffers();
     const double presented = monotonicSeconds();
     if (drawsShow) studio.rate.frame(start, presented);
-    studio.presentWanted = false;
+    studio.schedule.done(step);
     reportOnScreen(studio, presented);
     updateCaption(studio);
 }
@@ -285,6 +288,7 @@ int runStudio(const StudioOptions& options) {
     double end = demo.music.lengthSeconds();
     Studio studio(end > 0.0 ? end : kDemoEndSeconds);
     studio.view.muted = options.muted;
+    studio.view.showEndSeconds = kDemoEndSeconds;
     for (const TimelineStretch& stretch : kTimeline) {
         for (float bound : {stretch.start, stretch.end})
             if (studio.view.boundaries.empty() || studio.view.boundaries.back() != bound)
@@ -300,7 +304,7 @@ int runStudio(const StudioOptions& options) {
 
     if (options.paused) demo.music.pause();
     if (options.from > 0.0 || options.paused) seekTo(studio, options.from);
-    startDirectoryWatcher(demo.directoryWatcher);
+    startDirectoryWatcher(demo.directoryWatcher, DirectoryWatcher::Mode::Recover);
     while (!studio.done) runFrame(studio);
 
     studio.hud.release();

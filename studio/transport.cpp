@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio.h"
 #include "sync/music.h"
 
 double Transport::clamp(double seconds) const {
@@ -10,6 +11,12 @@ double Transport::clamp(double seconds) const {
 }
 
 double Transport::stepped(double seconds, int rows) const { return clamp(seconds + rows / kRowsPerSecond); }
+
+double Transport::seekTarget(double seconds) const {
+    seconds = clamp(seconds);
+    if (loopActive() && audio::sampleByteAt(seconds) == audio::sampleByteAt(loopEnd())) return loopStart();
+    return seconds;
+}
 
 void Transport::setEndSeconds(double endSeconds) {
     end = endSeconds;

@@ -4,8 +4,7 @@
 // soundtrack and the loop between an in and an out point. Pure: the studio
 // loop applies the results to the music.
 
-constexpr int kRowsPerBeat = 8;
-constexpr int kRowsPerBar = 32;
+#include "sync/beat_grid.h"
 
 class Transport {
 public:
@@ -21,6 +20,11 @@ public:
 
     // `seconds` moved by `rows` sync rows (negative: back), clamped.
     double stepped(double seconds, int rows) const;
+
+    // Where a seek to `seconds` lands: clamped; and when that is the active
+    // loop's end (to the sample), the loop's start, as playback that reaches
+    // the end wraps there.
+    double seekTarget(double seconds) const;
 
     void setLoopIn(double seconds);
     void setLoopOut(double seconds);

@@ -31,11 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "sync/beat_grid.h"
 #include "sync/track_names.h"
 
 namespace {
-
-constexpr int kRowsPerBeat = 8;
 
 // Interpolation types, as the player reads them.
 enum { Hold = 0, Linear = 1 };

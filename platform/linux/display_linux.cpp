@@ -2,6 +2,8 @@
 
 #include "platform/linux/x_connection.h"
 
+bool holdDisplayConnection() { return heldXConnection() != nullptr; }
+
 bool desktopSize(int& width, int& height) {
     Display* display = heldXConnection();
     if (!display) return false;

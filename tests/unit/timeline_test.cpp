@@ -5,13 +5,15 @@
 
 #include <vector>
 
+#include "platform/audio.h"
 #include "render/frame_history.h"
 #include "render/frame_renderer.h"
 
 namespace {
 
+using S = TimelineSegment;
+
 TEST(Timeline, EachTimeRunsTheSegmentWhoseRangeHoldsIt) {
-    using S = TimelineSegment;
     struct {
         float seconds;
         S segment;
@@ -28,54 +30,93 @@ TEST(Timeline, EachTimeRunsTheSegmentWhoseRangeHoldsIt) {
     EXPECT_EQ(timelineSegment(std::nextafter(29.0f, 0.0f)), S::Crossfade);
 }
 
-// Before drawing at T, a tool draws the frames whose traces T shows: the first
-// cross-fade frame (the fade's progress counts from it) and, inside a stretch
-// that clears nothing, the last frame before that stretch.
-TEST(FrameHistory, NamesTheEarlierFramesThatTheFrameShows) {
-    const double before100 = 100.0 - 1.0 / 60.0, before140 = 140.0 - 1.0 / 60.0;
+// A viewer who watched from the start has seen the cross-fade once its first
+// stretch began, and remembers that stretch's start.
+TEST(FrameHistory, TheCrossfadeCountsFromItsFirstStretch) {
+    auto none = [](double) { return FrameCover::Whole; };
     struct {
         double seconds;
-        std::vector<double> history;
-    } cases[] = {
-        {0.0, {}},
-        {15.99, {}},
-        {16.0, {}},  // the first cross-fade frame remembers itself
-        {16.01, {16.0}},
-        {27.5, {16.0}},
-        {50.0, {16.0}},
-        {99.99, {16.0}},
-        {100.0, {16.0, before100}},
-        {104.0, {16.0, before100}},
-        {106.99, {16.0, before100}},
-        {107.0, {16.0}},
-        {115.0, {16.0}},
-        {140.0, {16.0, before140}},
-        {1000.0, {16.0, before140}},
-        {-1.0, {}},  // nothing was drawn before the show
-    };
-    for (const auto& c : cases) EXPECT_EQ(historyFrameTimes(c.seconds), c.history) << c.seconds;
-}
-
-// The rule follows the timeline's own stretches, whatever they are.
-TEST(FrameHistory, AgreesWithTheTimelineAtEveryTime) {
-    for (double t = 0.0; t < 150.0; t += 0.25) {
-        std::vector<double> history = historyFrameTimes(t);
-        for (std::size_t i = 1; i < history.size(); ++i) EXPECT_LT(history[i - 1], history[i]) << t;
-        bool afterFade = false;
-        for (const TimelineStretch& s : kTimeline)
-            if (s.segment == TimelineSegment::Crossfade && t > s.start) afterFade = true;
-        bool uncleared = timelineSegment(float(t)) == TimelineSegment::None;
-        ASSERT_EQ(history.size(), std::size_t(afterFade) + std::size_t(uncleared)) << t;
-        if (uncleared) {
-            double last = history.back();
-            // The last cleared frame: in a stretch that draws, and no drawn stretch between it and t.
-            EXPECT_NE(timelineSegment(float(last)), TimelineSegment::None) << t;
-            for (const TimelineStretch& s : kTimeline) EXPECT_FALSE(s.start > last && s.start <= t) << t;
+        bool seen;
+    } cases[] = {{0.0, false}, {15.99, false}, {16.0, true}, {27.5, true}, {104.0, true}, {115.0, true}};
+    for (auto c : cases) {
+        FrameHistory history = planFrameHistory(c.seconds, kTimeline, kTimelineStretches, none);
+        EXPECT_EQ(history.crossfadeSeen, c.seen) << c.seconds;
+        if (c.seen) {
+            EXPECT_EQ(history.crossfadeStart, 16.0f) << c.seconds;
         }
     }
+    // A table whose fade began before the show counts from the show's start.
+    const TimelineStretch early[] = {{-5.0f, 5.0f, S::Crossfade}};
+    EXPECT_EQ(planFrameHistory(1.0, early, 1, none).crossfadeStart, 0.0f);
+    const TimelineStretch noFade[] = {{0.0f, 5.0f, S::Glow}};
+    EXPECT_FALSE(planFrameHistory(4.0, noFade, 1, none).crossfadeSeen);
 }
 
-TEST(FrameHistory, DrawsEachFrameAtTheTimeTheAudioClockReports) {
+// In a stretch that clears nothing, the frame shows what the viewer's earlier
+// frames (60 per second, ending at T) left in the window: they are replayed
+// back to one that clears the window or covers all of it.
+TEST(FrameHistory, ReplaysTheViewersFramesBackToOneThatLeavesNothingOlder) {
+    const TimelineStretch timeline[] = {{0.0f, 1.0f, S::Black}, {2.0f, 3.0f, S::Glow}};
+    const double f = kViewerFramePeriod;
+    auto whole = [](double) { return FrameCover::Whole; };
+    auto part = [](double) { return FrameCover::Part; };
+    auto frames = [](std::initializer_list<double> times) {
+        std::vector<double> heard;
+        for (double t : times) heard.push_back(audio::wholeSampleSeconds(t));
+        return heard;
+    };
+    const double t = 1.05;
+    struct {
+        const char* what;
+        double seconds;
+        CoverOfFrame cover;
+        std::vector<double> frames;
+    } cases[] = {
+        {"a frame that clears", 2.5, part, {}},
+        {"a frame that covers the window", t, whole, {}},
+        {"translucent layers after a cleared stretch", t, part, frames({t - 4 * f, t - 3 * f, t - 2 * f, t - f})},
+        {"an opaque frame ends the replay", t,
+         [&](double heard) { return heard < t - 2.5 * f ? FrameCover::Whole : FrameCover::Part; },
+         frames({t - 3 * f, t - 2 * f, t - f})},
+        {"frames that draw nothing are passed over", t,
+         [&](double heard) { return heard > t - 2.5 * f ? FrameCover::Nothing : FrameCover::Part; },
+         frames({t - 4 * f, t - 3 * f})},
+    };
+    for (const auto& c : cases) {
+        FrameHistory history = planFrameHistory(c.seconds, timeline, 2, c.cover);
+        EXPECT_EQ(history.frames, c.frames) << c.what;
+        EXPECT_FALSE(history.fromBlack) << c.what;
+    }
+
+    // Nothing cleared before the show: its oldest frame lies over black.
+    const TimelineStretch late[] = {{1.0f, 2.0f, S::Glow}};
+    FrameHistory history = planFrameHistory(0.05, late, 1, part);
+    EXPECT_TRUE(history.fromBlack);
+    EXPECT_EQ(history.frames, frames({0.05 - 3 * f, 0.05 - 2 * f, 0.05 - f}));
+    EXPECT_TRUE(planFrameHistory(0.0, late, 1, part).fromBlack);
+    EXPECT_TRUE(planFrameHistory(0.0, late, 1, part).frames.empty());
+}
+
+// The show's own break after the black stretch: with layers that let the
+// window show through, every frame since the black stretch's last is drawn.
+TEST(FrameHistory, TheShowsBreakReplaysFromTheLastBlackFrame) {
+    std::vector<double> asked;
+    FrameHistory history = planFrameHistory(101.0, kTimeline, kTimelineStretches, [&](double heard) {
+        asked.push_back(heard);
+        return FrameCover::Part;
+    });
+    ASSERT_EQ(history.frames.size(), 61u);
+    EXPECT_EQ(timelineSegment(float(history.frames.front())), S::Black);
+    for (std::size_t i = 1; i < history.frames.size(); ++i) {
+        EXPECT_EQ(timelineSegment(float(history.frames[i])), S::None);
+        EXPECT_NEAR(history.frames[i] - history.frames[i - 1], kViewerFramePeriod, 1.0 / 44100.0);
+        EXPECT_EQ(history.frames[i], audio::wholeSampleSeconds(history.frames[i]));
+    }
+    // Frames that clear are never asked about.
+    EXPECT_EQ(asked.size(), 61u);
+}
+
+TEST(FrameHistory, FramesLandOnTheTimesTheAudioClockReports) {
     struct {
         double seconds, heard;
     } cases[] = {
@@ -83,8 +124,9 @@ TEST(FrameHistory, DrawsEachFrameAtTheTimeTheAudioClockReports) {
         {100.0 - 1.0 / 60.0, 4409265.0 / 44100.0},
         {0.5 / 44100.0, 1.0 / 44100.0},
         {0.49 / 44100.0, 0.0},
+        {-1.0, 0.0},
     };
-    for (auto c : cases) EXPECT_EQ(wholeSampleSeconds(c.seconds), c.heard) << c.seconds;
+    for (auto c : cases) EXPECT_EQ(audio::wholeSampleSeconds(c.seconds), c.heard) << c.seconds;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "studio/transport.h"
+#include "sync/music.h"
 
 namespace {
 
@@ -56,6 +57,22 @@ TEST(Transport, LoopsBetweenInAndOutOnlyWhenOn) {
     }
     transport.toggleLooping();
     EXPECT_FALSE(transport.loopWrap(23.9, 24.1, target));
+}
+
+// A step that lands on the loop's out point has reached it, as playback that
+// gets there does: it goes to the in point. Anywhere else a seek stays put.
+TEST(Transport, ASeekOntoTheLoopsEndWrapsLikePlayback) {
+    Transport transport(125.0);
+    transport.setLoopIn(20.0);
+    transport.setLoopOut(20.0 + 4 * kRowsPerBeat / kRowsPerSecond);  // four beats
+    EXPECT_EQ(transport.seekTarget(transport.stepped(transport.loopEnd(), 0)), transport.loopEnd()) << "looping off";
+    transport.toggleLooping();
+    double from = 20.0;
+    for (int beat = 1; beat < 4; ++beat) from = transport.seekTarget(transport.stepped(from, kRowsPerBeat));
+    EXPECT_NEAR(from, 20.0 + 3 * 0.48, 1e-9);
+    EXPECT_EQ(transport.seekTarget(transport.stepped(from, kRowsPerBeat)), 20.0) << "the fourth beat is the out point";
+    EXPECT_EQ(transport.seekTarget(transport.loopEnd() + 1.0 / 44100.0), transport.loopEnd() + 1.0 / 44100.0);
+    EXPECT_EQ(transport.seekTarget(-1.0), 0.0);
 }
 
 TEST(Transport, ALoopNeedsTwoDistinctPointsInEitherOrder) {
