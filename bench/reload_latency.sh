@@ -10,12 +10,14 @@
 # server of its own, at 20 s, where the frame uses the scene's fragment
 # shader, the subtitle picture and the camera's tracks (playing, it loops
 # there). Each save rewrites
-# one of those files in one write and waits until the studio has shown it.
-# The studio reports, for each reload, the time from the file's last recorded
-# write to the first presented frame that uses it; this prints the median and
-# the worst of those for each kind, paused (a reload redraws at once) and
-# playing (the reload waits for the frame being drawn), with the studio's own
-# frame time beside them (the budget is 150 ms plus one frame). Then, playing,
+# one of those files in one write, either renamed into place from a temporary
+# file or written in place (its close completes it), and waits until the
+# studio has shown it. The studio reports, for each reload, the time from the
+# file's completion as the watcher recorded it to the first presented frame
+# that uses it; this prints the median and the worst of those for each kind
+# and way of saving, paused (a reload redraws at once) and playing (the reload
+# waits for the frame being drawn), with the studio's own frame time beside
+# them (the budget is 150 ms plus one frame). Then, playing,
 # it saves each file 67 more times (MORE_SAVES) and prints the studio's
 # resident memory before and after each kind.
 set -u
@@ -57,15 +59,21 @@ run_studio() {
     sleep 1
 }
 
-# Saves file $1 from $2 (alternating with $3) $saves times, each time waiting
-# for the studio's report; prints the reported latencies, one per line.
+# Saves file $1 from $2 (alternating with $3) $4 times, renamed into place
+# or, when $5 is "in-place", written over it; each time waits for the
+# studio's report. Prints the reported latencies, one per line.
 save_and_measure() {
-    local file=$1 a=$2 b=$3 count=$4 name lines
+    local file=$1 a=$2 b=$3 count=$4 how=${5:-renamed} name lines source
     name=$(basename "$file")
     for ((n = 1; n <= count; n++)); do
         lines=$(grep -c "^emberwick-studio: $name: reloaded, on screen" "$log")
-        if ((n % 2)); then cp "$b" "$file.new"; else cp "$a" "$file.new"; fi
-        mv "$file.new" "$file"
+        if ((n % 2)); then source=$b; else source=$a; fi
+        if [ "$how" = in-place ]; then
+            cp "$source" "$file"
+        else
+            cp "$source" "$file.new"
+            mv "$file.new" "$file"
+        fi
         for ((i = 0; i < 300; i++)); do
             [ "$(grep -c "^emberwick-studio: $name: reloaded, on screen" "$log")" -gt "$lines" ] && break
             sleep 0.02
@@ -77,8 +85,8 @@ save_and_measure() {
 
 summary() {  # label, latencies on stdin
     sort -n | awk -v label="$1" '{ v[NR] = $1 } END {
-        if (NR == 0) { printf "%-34s no reloads seen\n", label; exit }
-        printf "%-34s median %4d ms   worst %4d ms   (%d saves)\n", label, v[int((NR + 1) / 2)], v[NR], NR }'
+        if (NR == 0) { printf "%-44s no reloads seen\n", label; exit }
+        printf "%-44s median %4d ms   worst %4d ms   (%d saves)\n", label, v[int((NR + 1) / 2)], v[NR], NR }'
 }
 
 frame_ms() { grep -o "frame [0-9.]* ms" "$log" | tail -1; }
@@ -96,9 +104,14 @@ prepare_variants
 echo "emberwick-studio reload latency at $size ($(nproc) cores, software GL)"
 for mode in paused playing; do
     if [ $mode = paused ]; then run_studio --paused; else run_studio --loop; fi
-    save_and_measure Data/Shaders/NormalMap.frag "$scratch/frag.a" "$scratch/frag.b" "$saves" | summary "$mode, fragment shader"
-    save_and_measure Data/Textures/02.png "$scratch/png.a" "$scratch/png.b" "$saves" | summary "$mode, picture"
-    save_and_measure Data/Rocket/sync_camdist.track "$scratch/track.a" "$scratch/track.b" "$saves" | summary "$mode, sync track"
+    for how in renamed in-place; do
+        save_and_measure Data/Shaders/NormalMap.frag "$scratch/frag.a" "$scratch/frag.b" "$saves" $how |
+            summary "$mode, fragment shader, $how"
+        save_and_measure Data/Textures/02.png "$scratch/png.a" "$scratch/png.b" "$saves" $how |
+            summary "$mode, picture, $how"
+        save_and_measure Data/Rocket/sync_camdist.track "$scratch/track.a" "$scratch/track.b" "$saves" $how |
+            summary "$mode, sync track, $how"
+    done
     echo "  studio's last report: $(frame_ms)"
     if [ $mode = playing ]; then
         rss() { awk '/VmRSS/ { print $2 }' "/proc/$pid/status"; }

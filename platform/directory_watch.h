@@ -4,16 +4,40 @@
 #include <string>
 #include <vector>
 
-// Change notification for a directory tree: entries created, written or moved
-// in anywhere below the watched directory, in subdirectories created after
-// the watch began too. One thread opens the watch and waits on it; any thread
-// may stop it.
+// What happened to a reported entry.
+enum class ChangeKind {
+    Written,            // content written (one report per write; the file may still be open)
+    Created,            // the entry was created (a new file is empty or partly written)
+    ClosedAfterWrite,   // a writer closed it: the content it wrote is complete
+    MovedIn,            // renamed into place (editors often save that way)
+    FoundInNewFolder,   // already there when its folder arrived and was first watched
+    DifferentAfterRescan,  // differs from the last known state of the tree after a rescan
+};
+
+// One reported entry: its name relative to the watched directory, with "/"
+// between components ("Shaders/Filters.frag"), and what happened to it.
+struct ReportedChange {
+    std::string name;
+    ChangeKind kind;
+};
+
+// A folder below the watched directory that could not be watched, and why.
+struct UnwatchedFolder {
+    std::string name;    // relative to the watched directory ("Textures/Deep")
+    std::string reason;  // "the system's limit of watches is reached (...)"
+};
+
+// Change notification for a directory tree: entries created, written, closed
+// after writing or moved in anywhere below the watched directory, in
+// subdirectories created after the watch began too. One thread opens the
+// watch and waits on it; any thread may stop it.
 class DirectoryWatch {
 public:
     enum class Wait {
-        Changes,   // names were reported (possibly none that matter)
-        Overflow,  // the system dropped changes, or they can no longer be read
-        Stopped,   // stop() was called
+        Changes,     // changes were reported (possibly none that matter)
+        Overflow,    // the system dropped changes, or they can no longer be read
+        FolderLeft,  // the watched directory itself was moved away or removed
+        Stopped,     // stop() was called
     };
 
     DirectoryWatch();  // watches nothing yet, but can already be stopped
@@ -21,18 +45,35 @@ public:
     DirectoryWatch(const DirectoryWatch&) = delete;
     DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
+    enum class Reports {
+        WritesAndArrivals,  // Written, Created, MovedIn, FoundInNewFolder
+        All,                // also ClosedAfterWrite, and FolderLeft from waitForChanges
+    };
+
     // Starts watching `path` and every directory below it. False when `path`
     // is not a directory that can be watched (missing, not a directory, a path
-    // the system refuses as too long).
-    bool open(const std::string& path);
+    // the system refuses as too long). Subdirectories that cannot be watched
+    // are left out and listed by takeUnwatchedFolders().
+    bool open(const std::string& path, Reports reports = Reports::WritesAndArrivals);
 
     // Blocks without using the processor until changes arrive or stop() is
-    // called. Reads the notifications into `buffer` and appends the name of
-    // each reported entry, relative to the watched directory with "/" between
-    // components ("Shaders/Filters.frag"), once per reported change. A
-    // directory that appears is watched from then on, and the entries already
-    // inside it are reported as well. After close() only stop() ends the wait.
-    Wait waitForChanges(std::vector<char>& buffer, std::vector<std::string>& names);
+    // called. Reads the notifications into `buffer` and appends each reported
+    // change, once per notification. A directory that appears is watched from
+    // then on, and the entries already inside it are reported as well
+    // (FoundInNewFolder). FolderLeft (only with Reports::All) is returned
+    // after the changes read with it; the watch then goes on with the moved
+    // directory, if it still exists.
+    // After close() only stop() ends the wait.
+    Wait waitForChanges(std::vector<char>& buffer, std::vector<ReportedChange>& changes);
+
+    // The subdirectories that could not be watched since the last call.
+    std::vector<UnwatchedFolder> takeUnwatchedFolders();
+
+    // Blocks until a directory exists at `path`, without using the processor
+    // while nothing happens in its parent folder. Changes when it exists (at
+    // once when it already does), Stopped when stop() was called. Call it
+    // while the watch is closed; it leaves it closed.
+    Wait waitForDirectory(const std::string& path, std::vector<char>& buffer);
 
     // Stops watching and releases the system's watch. Call from the waiting thread.
     void close();

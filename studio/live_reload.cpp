@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/demo_main.h"
@@ -89,10 +90,14 @@ std::vector<ReloadResult> reloadShowFile(const std::string& name) {
 }
 
 void LiveReload::collect(const DirectoryWatcher& watcher) {
+    for (std::string& notice : watcher.noticesSince(notices.size())) {
+        std::fprintf(stderr, "emberwick-studio: %s\n", notice.c_str());
+        notices.push_back(std::move(notice));
+    }
     std::vector<RecordedChange> changes = watcher.changesSince(seen);
     seen += changes.size();
     for (const RecordedChange& change : changes) {
-        if (!mayBeShowFile(change.name)) continue;
+        if (!leavesCompleteFile(change.kind) || !mayBeShowFile(change.name)) continue;
         pending.note(change.name, change.at);
         auto known = std::find_if(lastWrites.begin(), lastWrites.end(),
                                   [&](const std::pair<std::string, double>& w) { return w.first == change.name; });

@@ -21,8 +21,14 @@ struct ReloadResult {
 // into the running show. Main thread only, between frames, GL context current.
 class LiveReload {
 public:
-    // Takes the changes the watcher recorded since the last call.
+    // Takes the changes the watcher recorded since the last call: only those
+    // that leave a file complete (closed after writing, renamed into place,
+    // found by the watcher's rescans), so a file is never read half written.
+    // Also takes the watcher's new notices and prints each to standard error.
     void collect(const DirectoryWatcher& watcher);
+
+    // Every notice the watcher has given so far, oldest first.
+    const std::vector<std::string>& watcherNotices() const { return notices; }
 
     // When the next file taken so far will have been quiet for kQuietSeconds
     // (monotonic seconds); +infinity when none waits.
@@ -37,6 +43,7 @@ public:
 
 private:
     std::size_t seen = 0;  // watcher entries already taken
+    std::vector<std::string> notices;
     ChangeCoalescer pending{kQuietSeconds};
     std::vector<std::pair<std::string, double>> lastWrites;
 };

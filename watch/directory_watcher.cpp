@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "watch/file_tree_changes.h"
 
 namespace {
 
@@ -15,7 +16,23 @@ std::string fileNameWithExtension(const std::string& name) {
     return std::filesystem::path(name).filename().string();
 }
 
+std::string filesChangedText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " file changed" : " files changed");
+}
+
 }  // namespace
+
+bool leavesCompleteFile(ChangeKind kind) {
+    switch (kind) {
+        case ChangeKind::ClosedAfterWrite:
+        case ChangeKind::MovedIn:
+        case ChangeKind::FoundInNewFolder:
+        case ChangeKind::DifferentAfterRescan: return true;
+        case ChangeKind::Written:
+        case ChangeKind::Created: return false;
+    }
+    return false;
+}
 
 DirectoryWatcher::~DirectoryWatcher() {
     if (!thread.joinable()) return;
@@ -25,6 +42,7 @@ DirectoryWatcher::~DirectoryWatcher() {
         stopRequested = true;
         showingMessage = currentPhase == Phase::Ended;
     }
+    holdChanged.notify_all();
     if (showingMessage) {
         // The thread may still wait for the viewer to dismiss its message; it
         // touches none of this object's state any more.
@@ -35,10 +53,11 @@ DirectoryWatcher::~DirectoryWatcher() {
     thread.join();
 }
 
-void DirectoryWatcher::start(const std::string& watched) {
+void DirectoryWatcher::start(const std::string& watched, Mode watchMode) {
     std::lock_guard<std::mutex> lock(stateMutex);
     if (currentPhase != Phase::NotStarted) return;
     path = watched;
+    mode = watchMode;
     currentPhase = Phase::Opening;
     thread = std::thread(&DirectoryWatcher::watchThread, this);
 }
@@ -47,7 +66,11 @@ std::vector<std::string> DirectoryWatcher::changedFilesSnapshot() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     std::vector<std::string> names;
     names.reserve(changes.size());
-    for (const RecordedChange& change : changes) names.push_back(change.name);
+    for (const RecordedChange& change : changes) {
+        // A close after writing follows the writes already recorded: it is
+        // no change of content of its own.
+        if (change.kind != ChangeKind::ClosedAfterWrite) names.push_back(change.name);
+    }
     return names;
 }
 
@@ -57,9 +80,35 @@ std::vector<RecordedChange> DirectoryWatcher::changesSince(std::size_t first) co
     return std::vector<RecordedChange>(changes.begin() + std::ptrdiff_t(first), changes.end());
 }
 
+std::vector<std::string> DirectoryWatcher::noticesSince(std::size_t first) const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (first >= notices.size()) return {};
+    return std::vector<std::string>(notices.begin() + std::ptrdiff_t(first), notices.end());
+}
+
 DirectoryWatcher::Phase DirectoryWatcher::phase() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     return currentPhase;
+}
+
+void DirectoryWatcher::holdReading(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        holding = held;
+    }
+    holdChanged.notify_all();
+}
+
+bool DirectoryWatcher::readingHeld() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return parked;
+}
+
+void DirectoryWatcher::waitWhileHeld() {
+    std::unique_lock<std::mutex> lock(stateMutex);
+    parked = holding;
+    holdChanged.wait(lock, [&] { return !holding || stopRequested; });
+    parked = false;
 }
 
 void DirectoryWatcher::setPhase(Phase next) {
@@ -67,9 +116,66 @@ void DirectoryWatcher::setPhase(Phase next) {
     currentPhase = next;
 }
 
+void DirectoryWatcher::record(const std::vector<ReportedChange>& reported) {
+    if (reported.empty()) return;
+    if (mode == Mode::Recover) {
+        // What is recorded complete is the state a rescan compares against.
+        for (const ReportedChange& change : reported) {
+            FileStamp stamp;
+            if (leavesCompleteFile(change.kind) && stampFile(path + "/" + change.name, stamp))
+                known[change.name] = stamp;
+        }
+    }
+    double at = monotonicSeconds();
+    std::lock_guard<std::mutex> lock(stateMutex);
+    for (const ReportedChange& change : reported)
+        changes.push_back({fileNameWithExtension(change.name), at, change.kind});
+}
+
+void DirectoryWatcher::addNotice(std::string notice) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    notices.push_back(std::move(notice));
+}
+
+void DirectoryWatcher::noteUnwatchedFolders() {
+    const std::string root = std::filesystem::path(path).filename().string();
+    for (const UnwatchedFolder& folder : watch.takeUnwatchedFolders())
+        addNotice("cannot watch " + root + "/" + folder.name + ": " + folder.reason);
+}
+
+// Watches the directory afresh (waiting for it while it does not exist),
+// rescans it and records every file that differs from what was last recorded
+// complete, then leaves a notice that starts with `why`. False when the
+// watcher was stopped meanwhile.
+bool DirectoryWatcher::watchAgainAndRescan(const std::string& why) {
+    watch.close();
+    while (!watch.open(path, DirectoryWatch::Reports::All)) {
+        setPhase(Phase::WaitingForFolder);
+        if (watch.waitForDirectory(path, notifyBuffer) == DirectoryWatch::Wait::Stopped) return false;
+    }
+    // The watch is in place before the scan: what changes during the scan
+    // is reported by both, never by neither.
+    FileTreeStamps now = stampFileTree(path);
+    std::vector<std::string> changed = filesChangedBetween(known, now);
+    known = std::move(now);
+    double at = monotonicSeconds();
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        for (const std::string& name : changed)
+            changes.push_back({fileNameWithExtension(name), at, ChangeKind::DifferentAfterRescan});
+        notices.push_back(why + ": " + filesChangedText(changed.size()));
+        currentPhase = Phase::Watching;
+    }
+    noteUnwatchedFolders();
+    return true;
+}
+
 void DirectoryWatcher::watchThread() {
     notifyBuffer.assign(bufferSize, 0);
-    if (!watch.open(path)) {
+    const bool recover = mode == Mode::Recover;
+    const DirectoryWatch::Reports reports =
+        recover ? DirectoryWatch::Reports::All : DirectoryWatch::Reports::WritesAndArrivals;
+    if (!watch.open(path, reports)) {
         {
             std::lock_guard<std::mutex> lock(stateMutex);
             if (stopRequested) return;  // the program is ending: no message any more
@@ -79,32 +185,49 @@ void DirectoryWatcher::watchThread() {
         showMessageBox(kOpenFailedMessage);
         return;
     }
+    if (recover) known = stampFileTree(path);
+    noteUnwatchedFolders();
     setPhase(Phase::Watching);
 
-    std::vector<std::string> names;
+    const std::string root = std::filesystem::path(path).filename().string();
+    std::vector<ReportedChange> reported;
     for (;;) {
-        names.clear();
-        DirectoryWatch::Wait result = watch.waitForChanges(notifyBuffer, names);
-        if (!names.empty()) {
-            double at = monotonicSeconds();
-            std::lock_guard<std::mutex> lock(stateMutex);
-            for (const std::string& name : names) changes.push_back({fileNameWithExtension(name), at});
-        }
-        if (result == DirectoryWatch::Wait::Stopped) return;
-        if (result == DirectoryWatch::Wait::Overflow) {
-            // Changes were lost: record nothing more, but keep the thread
-            // waiting (idle) until the program ends.
-            watch.close();
-            setPhase(Phase::StoppedRecording);
+        waitWhileHeld();
+        reported.clear();
+        DirectoryWatch::Wait result = watch.waitForChanges(notifyBuffer, reported);
+        record(reported);
+        noteUnwatchedFolders();
+        switch (result) {
+            case DirectoryWatch::Wait::Stopped: return;
+            case DirectoryWatch::Wait::Changes: break;
+            case DirectoryWatch::Wait::Overflow:
+                if (!recover) {
+                    // Changes were lost: record nothing more, but keep the
+                    // thread waiting (idle) until the program ends.
+                    watch.close();
+                    setPhase(Phase::StoppedRecording);
+                    addNotice("the system lost file changes in " + root + ": nothing more is recorded");
+                    break;
+                }
+                if (!watchAgainAndRescan("the system lost file changes in " + root + ", so it was rescanned"))
+                    return;
+                break;
+            case DirectoryWatch::Wait::FolderLeft:
+                addNotice(root + " was moved away or removed: waiting for a new " + root);
+                setPhase(Phase::WaitingForFolder);
+                watch.close();
+                if (watch.waitForDirectory(path, notifyBuffer) == DirectoryWatch::Wait::Stopped) return;
+                if (!watchAgainAndRescan("a new " + root + " is watched")) return;
+                break;
         }
     }
 }
 
-void startDirectoryWatcher(DirectoryWatcher& watcher) {
+void startDirectoryWatcher(DirectoryWatcher& watcher, DirectoryWatcher::Mode mode) {
     // An absolute path, as the watch is kept while the program runs. When the
     // current directory cannot be read the path stays empty and the watcher
     // reports that it cannot open it.
     std::error_code error;
     std::filesystem::path current = std::filesystem::current_path(error);
-    watcher.start(error ? std::string() : (current / "Data").string());
+    watcher.start(error ? std::string() : (current / "Data").string(), mode);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -8,13 +9,21 @@
 #include <vector>
 
 #include "platform/directory_watch.h"
+#include "platform/file_stamps.h"
 
-// One recorded change: the file name and the monotonic time (monotonicSeconds)
-// at which the watcher recorded it.
+// One recorded change: the file name, what happened to it and the monotonic
+// time (monotonicSeconds) at which the watcher recorded it.
 struct RecordedChange {
     std::string name;
     double at;
+    ChangeKind kind = ChangeKind::Written;
 };
+
+// Whether a change of this kind leaves the file complete, so that it can be
+// read now: closed after writing, renamed into place, found in a folder that
+// arrived, or found different by a rescan. Plain writes and creations may
+// leave a file half written.
+bool leavesCompleteFile(ChangeKind kind);
 
 // Records the names of files that are created or written below the show's
 // "Data" directory while it runs. A thread of its own does the watching and is
@@ -23,11 +32,23 @@ class DirectoryWatcher {
 public:
     static constexpr std::uint32_t bufferSize = 16384;  // bytes of notifications read at once
 
+    enum class Mode {
+        // Writes, creations and arrivals; after the system drops changes,
+        // nothing more is recorded.
+        RecordOnly,
+        // Completed writes too; never goes deaf: after the system drops
+        // changes it watches again and records what a rescan finds changed,
+        // and when the directory is moved away or removed it waits for a new
+        // one and watches that. Each such event leaves a notice.
+        Recover,
+    };
+
     enum class Phase {
         NotStarted,
         Opening,
         Watching,
-        StoppedRecording,  // the system dropped changes: nothing more is recorded
+        StoppedRecording,  // RecordOnly: the system dropped changes, nothing more is recorded
+        WaitingForFolder,  // Recover: the directory went, waiting for it to be back
         Ended,             // the directory could not be watched
     };
 
@@ -41,35 +62,60 @@ public:
     // Starts the watcher thread on `path` and returns at once. The thread shows
     // "Failed to open directory - Program will not see any file changes!" and
     // ends when `path` cannot be watched. Only the first call starts anything.
-    void start(const std::string& path);
+    void start(const std::string& path, Mode mode = Mode::RecordOnly);
 
-    // The names recorded so far (file name and extension, one entry per
-    // reported change, in arrival order). A copy, safe to take from any thread.
+    // The names of files written or created so far (file name and extension,
+    // one entry per reported change, in arrival order; completed writes are
+    // not entries of their own). A copy, safe to take from any thread.
     std::vector<std::string> changedFilesSnapshot() const;
 
-    // The recorded changes from index `first` on, with the time each was
-    // recorded: a poller that keeps count takes only the new ones. Empty when
-    // `first` is at or past the end. Safe from any thread.
+    // Every recorded change from index `first` on, with its kind and the time
+    // it was recorded: a poller that keeps count takes only the new ones.
+    // Empty when `first` is at or past the end. Safe from any thread.
     std::vector<RecordedChange> changesSince(std::size_t first) const;
+
+    // What the watcher has to tell about itself from index `first` on, one
+    // sentence each: folders it cannot watch and why, lost changes and the
+    // rescan that made up for them, the directory leaving and coming back.
+    // Safe from any thread.
+    std::vector<std::string> noticesSince(std::size_t first) const;
 
     Phase phase() const;
     const std::string& watchedPath() const { return path; }
 
+    // For tests: while held, the thread reads no notifications, which pile
+    // up in the system's queue as behind a busy thread. readingHeld() is
+    // true once the thread has come to the hold (after its current wait).
+    void holdReading(bool held);
+    bool readingHeld() const;
+
 private:
     void watchThread();
     void setPhase(Phase next);
+    void record(const std::vector<ReportedChange>& reported);
+    void addNotice(std::string notice);
+    void noteUnwatchedFolders();
+    void waitWhileHeld();
+    bool watchAgainAndRescan(const std::string& why);
 
     std::string path;  // written before the thread starts, read-only afterwards
+    Mode mode = Mode::RecordOnly;  // likewise
     DirectoryWatch watch;
     std::vector<char> notifyBuffer;  // used by the watcher thread only
+    FileTreeStamps known;  // Recover: the files as last recorded complete; watcher thread only
 
     mutable std::mutex stateMutex;  // guards the members below
+    std::condition_variable holdChanged;
     std::vector<RecordedChange> changes;
+    std::vector<std::string> notices;
     Phase currentPhase = Phase::NotStarted;
     bool stopRequested = false;
+    bool holding = false;
+    bool parked = false;
 
     std::thread thread;
 };
 
 // Starts `watcher` on "Data" below the current directory.
-void startDirectoryWatcher(DirectoryWatcher& watcher);
+void startDirectoryWatcher(DirectoryWatcher& watcher,
+                           DirectoryWatcher::Mode mode = DirectoryWatcher::Mode::RecordOnly);

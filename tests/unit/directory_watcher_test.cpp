@@ -1,11 +1,15 @@
 #include "watch/directory_watcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,12 +65,30 @@ struct WatcherFixture : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(root); }
 
-    void startWatching() {
-        watcher.start(data.string());
+    void startWatching(DirectoryWatcher::Mode mode = DirectoryWatcher::Mode::RecordOnly) {
+        watcher.start(data.string(), mode);
         ASSERT_TRUE(eventually([&] { return watcher.phase() == DirectoryWatcher::Phase::Watching; }));
     }
     bool recorded(const std::string& name) {
         return eventually([&] { return contains(watcher.changedFilesSnapshot(), name); });
+    }
+    // How often `name` was recorded by a change that leaves it complete.
+    std::size_t completions(const std::string& name) const {
+        std::size_t count = 0;
+        for (const RecordedChange& change : watcher.changesSince(0))
+            count += change.name == name && leavesCompleteFile(change.kind);
+        return count;
+    }
+    bool recordedComplete(const std::string& name, std::size_t times = 1) {
+        return eventually([&] { return completions(name) >= times; });
+    }
+    std::size_t noticesWith(const std::string& part) const {
+        std::size_t count = 0;
+        for (const std::string& notice : watcher.noticesSince(0)) count += notice.find(part) != std::string::npos;
+        return count;
+    }
+    bool noticed(const std::string& part, std::size_t times = 1) {
+        return eventually([&] { return noticesWith(part) >= times; });
     }
 };
 
@@ -164,6 +186,177 @@ TEST_F(WatcherFixture, StartsOnceAndStopsWhenDestroyedWhileWaiting) {
     other.reset();  // returns only once the thread is gone
     writeFile(data / "after.frag");
     EXPECT_TRUE(shownMessages().empty());
+}
+
+// The player's list is the same in both modes; only the recovering watcher
+// records when a file is complete, once, after its writer closes it.
+TEST_F(WatcherFixture, AFileWrittenInPartsWithinOneOpenIsCompleteOnlyOnceItIsClosed) {
+    for (DirectoryWatcher::Mode mode : {DirectoryWatcher::Mode::RecordOnly, DirectoryWatcher::Mode::Recover}) {
+        const bool recovers = mode == DirectoryWatcher::Mode::Recover;
+        SCOPED_TRACE(recovers ? "Recover" : "RecordOnly");
+        DirectoryWatcher modeWatcher;
+        modeWatcher.start(data.string(), mode);
+        ASSERT_TRUE(eventually([&] { return modeWatcher.phase() == DirectoryWatcher::Phase::Watching; }));
+        const std::string name = recovers ? "Recover.frag" : "RecordOnly.frag";
+        auto entries = [&] {
+            auto names = modeWatcher.changedFilesSnapshot();
+            return std::count(names.begin(), names.end(), name);
+        };
+        auto closes = [&] {
+            auto all = modeWatcher.changesSince(0);
+            return std::count_if(all.begin(), all.end(), [&](const RecordedChange& c) {
+                return c.name == name && c.kind == ChangeKind::ClosedAfterWrite;
+            });
+        };
+        int fd = ::open((data / "Shaders" / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(eventually([&] { return entries() == 1; }));  // the creation
+        for (const char* part : {"void main()", " {", " }\n"}) {
+            const auto before = entries();
+            ASSERT_EQ(::write(fd, part, std::strlen(part)), ssize_t(std::strlen(part)));
+            ASSERT_TRUE(eventually([&] { return entries() == before + 1; }));  // one entry per write
+        }
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(closes(), 0);
+        ::close(fd);
+        writeFile(data / "marker");
+        ASSERT_TRUE(eventually([&] { return contains(modeWatcher.changedFilesSnapshot(), "marker"); }));
+        EXPECT_EQ(closes(), recovers ? 1 : 0);
+        EXPECT_EQ(entries(), 4) << "the close is no entry of the player's list";
+    }
+}
+
+// Notifications pile up while the thread is held, until the system drops them.
+TEST_F(WatcherFixture, AfterTheSystemDropsChangesOnlyTheRecoveringWatcherGoesOn) {
+    int limit = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    writeFile(data / "Shaders" / "Unchanged.frag");
+    writeFile(data / "Shaders" / "Rewritten.frag");
+    struct Case {
+        DirectoryWatcher::Mode mode;
+        DirectoryWatcher::Phase after;
+        const char* notice;
+        bool recordsLater;
+    } cases[] = {
+        {DirectoryWatcher::Mode::RecordOnly, DirectoryWatcher::Phase::StoppedRecording, "nothing more is recorded", false},
+        {DirectoryWatcher::Mode::Recover, DirectoryWatcher::Phase::Watching, "rescanned", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        DirectoryWatcher held;
+        held.start(data.string(), c.mode);
+        ASSERT_TRUE(eventually([&] { return held.phase() == DirectoryWatcher::Phase::Watching; }));
+        held.holdReading(true);
+        writeFile(data / "wake");  // ends the wait the thread is in
+        ASSERT_TRUE(eventually([&] { return held.readingHeld(); }));
+        // Two notifications at least for each new file: more than the queue holds.
+        const int files = limit / 2 + 1;
+        for (int i = 0; i < files; ++i) writeFile(data / ("held" + std::to_string(i)), "x");
+        writeFile(data / "Shaders" / "Rewritten.frag", "void main() { discard; }\n");
+        held.holdReading(false);
+
+        auto heldNoticed = [&](const std::string& part) {
+            return eventually([&] {
+                for (const std::string& notice : held.noticesSince(0))
+                    if (notice.find(part) != std::string::npos) return true;
+                return false;
+            });
+        };
+        ASSERT_TRUE(heldNoticed(c.notice));
+        EXPECT_EQ(held.phase(), c.after);
+        std::vector<RecordedChange> all = held.changesSince(0);
+        auto completes = [&](const std::string& name) {
+            return std::count_if(all.begin(), all.end(), [&](const RecordedChange& change) {
+                return change.name == name && leavesCompleteFile(change.kind);
+            });
+        };
+        if (c.recordsLater) {
+            // Every file the held thread never heard of is made up for by the
+            // rescan; a file nobody touched is not.
+            EXPECT_EQ(completes("Rewritten.frag"), 1);
+            EXPECT_EQ(completes("held0"), 1);
+            EXPECT_EQ(completes("held" + std::to_string(files - 1)), 1);
+            EXPECT_EQ(completes("Unchanged.frag"), 0);
+        }
+        writeFile(data / "Shaders" / "later.frag");
+        const bool later = eventually([&] { return contains(held.changedFilesSnapshot(), "later.frag"); },
+                                      c.recordsLater ? 5000ms : 300ms);
+        EXPECT_EQ(later, c.recordsLater);
+        for (int i = 0; i < files; ++i) fs::remove(data / ("held" + std::to_string(i)));
+        fs::remove(data / "Shaders" / "later.frag");
+        fs::remove(data / "wake");
+    }
+}
+
+TEST_F(WatcherFixture, TheRecoveringWatcherFollowsDataAndItsFoldersWhenTheyAreReplacedOrComeBack) {
+    const fs::path old = root / "Data.old";
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+        const char* notice;  // part of the notice it leaves; null for none
+    } cases[] = {
+        {"mv Data Data.old; cp -r Data.old Data",
+         [&] { fs::rename(data, old); fs::copy(old, data, fs::copy_options::recursive); }, "a new Data is watched"},
+        {"Data removed, then made again",
+         [&] {
+             fs::remove_all(data);
+             ASSERT_TRUE(eventually([&] { return watcher.phase() == DirectoryWatcher::Phase::WaitingForFolder; }));
+             fs::create_directories(data / "Shaders");
+             writeFile(data / "Shaders" / "Kept.frag", "void main() { }\n");
+         },
+         "a new Data is watched"},
+        {"mv Data/Shaders Data/Shaders.old; cp -r Data/Shaders.old Data/Shaders",
+         [&] {
+             fs::rename(data / "Shaders", data / "Shaders.old");
+             fs::copy(data / "Shaders.old", data / "Shaders", fs::copy_options::recursive);
+         },
+         nullptr},
+    };
+    writeFile(data / "Shaders" / "Kept.frag");
+    startWatching(DirectoryWatcher::Mode::Recover);
+    int saves = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t keptBefore = completions("Kept.frag");
+        const std::size_t noticesBefore = c.notice ? noticesWith(c.notice) : 0;
+        c.replace();
+        // The new copies are new files: they are recorded, so they reload.
+        EXPECT_TRUE(recordedComplete("Kept.frag", keptBefore + 1));
+        if (c.notice) {
+            EXPECT_TRUE(noticed(c.notice, noticesBefore + 1));
+            EXPECT_EQ(watcher.phase(), DirectoryWatcher::Phase::Watching);
+        }
+        const std::string saved = "Saved" + std::to_string(++saves) + ".frag";
+        writeFile(data / "Shaders" / saved);
+        EXPECT_TRUE(recordedComplete(saved));
+        fs::remove_all(old);
+        fs::remove_all(data / "Shaders.old");
+    }
+    EXPECT_TRUE(noticed("Data was moved away or removed"));
+}
+
+TEST_F(WatcherFixture, AFolderThatCannotBeWatchedIsNamedInANotice) {
+    // A chain of folders deeper than the longest path the system takes.
+    const std::string level(200, 'd');
+    int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::size_t length = data.string().size();
+    std::string relative;
+    while (length < 4200) {
+        ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+        int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        length += level.size() + 1;
+        if (length < 4096) relative += "/" + level;
+    }
+    ::close(fd);
+    startWatching(DirectoryWatcher::Mode::Recover);
+    EXPECT_TRUE(noticed("cannot watch Data" + relative + "/" + level.substr(0, 20)));
+    writeFile(data / "Shaders" / "still.frag");  // the rest is watched
+    EXPECT_TRUE(recordedComplete("still.frag"));
+    EXPECT_EQ(std::system(("rm -rf '" + (data / level).string() + "'").c_str()), 0);
 }
 
 TEST(StartDirectoryWatcherTest, WatchesDataBelowTheCurrentDirectory) {
