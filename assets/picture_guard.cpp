@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 // What the decoder does with the bytes it is given, and so what the guard
 // must make sure of:
@@ -264,36 +266,18 @@ PictureCheck checkPictureBytes(const unsigned char* data, std::size_t size, int 
 }
 
 PictureCheck readPictureFile(const char* path, int maxSide, std::vector<unsigned char>& bytes) {
-    bytes.clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return PictureCheck::Unreadable;
     // Read to the end rather than trusting a size taken beforehand: the file
     // may be growing or shrinking while it is read. The bytes read are the
-    // ones checked, and the ones the caller decodes.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long sizeNow = std::ftell(file);
-        if (sizeNow > 0 && std::uint64_t(sizeNow) <= kMaxPictureBytes) bytes.reserve(std::size_t(sizeNow));
-        std::rewind(file);
+    // ones checked, and the ones the caller decodes. Anything but a regular
+    // file (a FIFO, a directory) is refused at once, without waiting.
+    std::string reason;
+    switch (readRegularFile(path, bytes, reason, kMaxPictureBytes)) {
+    case FileRefusal::None: break;
+    case FileRefusal::TooLarge: return PictureCheck::BadSize;
+    case FileRefusal::CannotOpen:
+    case FileRefusal::NotRegular:
+    case FileRefusal::ReadFailed: return PictureCheck::Unreadable;
     }
-    bool failed = false, tooBig = false;
-    unsigned char chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got > 0) {
-            if (bytes.size() + got > kMaxPictureBytes) {
-                tooBig = true;
-                break;
-            }
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-        if (got < sizeof chunk) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (failed) return PictureCheck::Unreadable;
-    if (tooBig) return PictureCheck::BadSize;
     return checkPictureBytes(bytes.data(), bytes.size(), maxSide);
 }
 

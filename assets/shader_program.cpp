@@ -1,13 +1,15 @@
 #include "assets/shader_program.h"
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <GL/glew.h>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -15,16 +17,16 @@ static_assert(sizeof(GLhandleARB) == sizeof(unsigned int), "GL handles are kept 
 
 // A source file that cannot be opened is tried again a few times, about a
 // second in all, in case it is being rewritten; after that the build goes on
-// and finds the file unreadable.
+// and finds the file unreadable. Something that is there but is no regular
+// file (a FIFO, a directory) is not waited for.
 constexpr int kOpenAttempts = 10;
 constexpr std::chrono::milliseconds kOpenRetryDelay(100);
 
 void waitUntilReadable(const char* path) {
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
-        if (std::FILE* file = std::fopen(path, "r")) {
-            std::fclose(file);
-            return;
-        }
+        RegularFile file = openRegularFile(path);
+        closeRegularFile(file);
+        if (file.refusal != FileRefusal::CannotOpen) return;
         if (attempt < kOpenAttempts) std::this_thread::sleep_for(kOpenRetryDelay);
     }
 }
@@ -210,23 +212,14 @@ void ShaderProgram::setUniform4f(const char* name, float x, float y, float z, fl
 }
 
 std::unique_ptr<char[]> ShaderProgram::readTextFile(const char* path) {
-    // A directory or a device opens but reports no meaningful length.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    std::unique_ptr<char[]> text;
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        // A failed allocation or a short read (the file shrank meanwhile)
-        // counts as unreadable.
-        text.reset(new (std::nothrow) char[std::size_t(length) + 1]);
-        if (text && std::fread(text.get(), 1, std::size_t(length), file) == std::size_t(length))
-            text[std::size_t(length)] = '\0';
-        else
-            text.reset();
-    }
-    std::fclose(file);
+    // Only a regular file is read; a FIFO or a directory is refused at once.
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (readRegularFile(path, bytes, reason) != FileRefusal::None) return nullptr;
+    // A failed allocation counts as unreadable.
+    std::unique_ptr<char[]> text(new (std::nothrow) char[bytes.size() + 1]);
+    if (!text) return nullptr;
+    if (!bytes.empty()) std::memcpy(text.get(), bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
     return text;
 }

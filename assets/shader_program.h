@@ -55,7 +55,8 @@ public:
     void setUniform4f(const char* name, float x, float y, float z, float w) const;
 
     // The whole file, byte for byte (binary mode, so carriage returns stay),
-    // followed by a NUL. Null when the file cannot be opened or read.
+    // followed by a NUL. Null when the file cannot be opened or read, or is
+    // no regular file (a FIFO or a directory is refused without waiting).
     static std::unique_ptr<char[]> readTextFile(const char* path);
 
     // GL handles (GLhandleARB), 0 where nothing was created. Read-only for users.

@@ -1,7 +1,9 @@
 #include "assets/text_lines.h"
 
+#include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "platform/regular_file.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -41,15 +43,11 @@ bool TextLines::open(const std::string& path) {
     if (file_) std::fclose(file_);
     head_ = tail_ = 0;
     endOfFile_ = stopped_ = false;
-    file_ = std::fopen(path.c_str(), "rb");
+    // A FIFO or a directory is refused at once rather than waited on.
+    std::uint64_t size = 0;
+    file_ = openRegularFileStream(path.c_str(), &size);
     if (!file_) return false;
-    struct stat info;
-    if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        return false;
-    }
-    fileSize_ = static_cast<std::size_t>(info.st_size);
+    fileSize_ = static_cast<std::size_t>(size);
     // Reads go straight into our buffer.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;

@@ -16,7 +16,8 @@ public:
     TextLines(const TextLines&) = delete;
     TextLines& operator=(const TextLines&) = delete;
 
-    // False when the path cannot be opened as a file (missing, unreadable, a directory).
+    // False when the path is not a regular file that can be opened (missing,
+    // unreadable, a directory, a FIFO): never waits.
     bool open(const std::string& path);
 
     // The next line as [begin, end), valid until the next call. False at the end

@@ -24,7 +24,8 @@ constexpr std::uint32_t kSampleLoop = 0x4;         // wrap to the beginning at t
 // one, until shutdown().
 bool init(int device, int frequency);
 
-// Decodes the file. Returns 0 when it cannot be opened or decoded.
+// Decodes the file. Returns 0 when it cannot be opened or decoded; only a
+// regular file is opened, so a FIFO or a directory in its place fails at once.
 Stream streamCreateFile(const std::string& path, std::uint32_t flags);
 
 // Starts decoding the file on a thread of its own, so that it is ready when

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -91,8 +91,11 @@ bool Music::reload(const char* path, std::string& error) {
     // Decoding takes a while; the old stream plays on meanwhile.
     audio::Stream fresh = audio::streamCreateFile(path, streamFlags);
     if (fresh == 0) {
-        bool readable = std::ifstream(path, std::ios::binary).is_open();
-        error = std::string(readable ? "cannot decode " : "cannot open ") + path + (readable ? " as MP3 audio" : "");
+        RegularFile file = openRegularFile(path);  // never waits, even on a FIFO
+        closeRegularFile(file);
+        error = file.refusal == FileRefusal::None
+                    ? std::string("cannot decode ") + path + " as MP3 audio"
+                    : std::string("cannot open ") + path + ": " + file.reason;
         return false;
     }
     std::uint64_t length = audio::channelGetLength(fresh);

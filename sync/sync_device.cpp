@@ -1,7 +1,14 @@
 #include "sync/sync_track.h"
 
+#include "platform/regular_file.h"
+
 #include <cstdlib>
 #include <cstring>
+
+// Track files are only ever read ("rb"), and only a regular file is opened:
+// a FIFO or a directory at a track's path is refused at once, like a missing
+// file, instead of waiting for a writer.
+static FILE* openTrackFile(const char* path, const char*) { return openRegularFileStream(path); }
 
 static char* copyText(const char* text) {
     std::size_t size = std::strlen(text) + 1;
@@ -20,7 +27,7 @@ SyncDevice* createSyncDevice(const char* basePath) {
     }
     device->tracks = nullptr;
     device->trackCount = 0;
-    device->open = std::fopen;
+    device->open = openTrackFile;
     device->read = std::fread;
     device->close = std::fclose;
     return device;

@@ -40,7 +40,8 @@ struct SyncDevice {
 };
 
 // A new device reading "<basePath>_<name>.track" files with the standard file
-// functions; null when memory runs out.
+// functions, opening only regular files (anything else reads as a missing
+// file, without waiting); null when memory runs out.
 SyncDevice* createSyncDevice(const char* basePath);
 
 // The track of that name, created and read from its file on the first request;

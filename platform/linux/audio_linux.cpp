@@ -25,6 +25,7 @@
 
 #include "platform/background_thread.h"
 #include "platform/clock.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -105,18 +106,32 @@ void fillBuffer(void*, Uint8* out, int length) {
     p.latestAt = monotonicSeconds();
 }
 
-bool decodeFile(const std::string& path, std::vector<Uint8>& pcm) {
+// Decodes the whole file into `pcm`. Only a regular file is opened, without
+// waiting (a FIFO or a directory in its place is refused at once). On failure
+// `error` says why.
+bool decodeFile(const std::string& path, std::vector<Uint8>& pcm, std::string& error) {
     static const bool libraryReady = mpg123_init() == MPG123_OK;
-    if (!libraryReady) return false;
-    int error = 0;
-    mpg123_handle* decoder = mpg123_new(nullptr, &error);
-    if (!decoder) return false;
+    error.clear();
+    RegularFile file = openRegularFile(path.c_str());
+    if (file.fd < 0) {
+        error = "cannot open " + path + ": " + file.reason;
+        return false;
+    }
+    mpg123_handle* decoder = nullptr;
+    int status = 0;
+    if (libraryReady) decoder = mpg123_new(nullptr, &status);
+    if (!decoder) {
+        closeRegularFile(file);
+        error = "cannot decode " + path + ": the MP3 decoder cannot be started";
+        return false;
+    }
     // Every file comes out at the device's format, whatever it was encoded with.
     mpg123_param(decoder, MPG123_FORCE_RATE, kRate, 0);
     mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
     mpg123_format_none(decoder);
     mpg123_format(decoder, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    bool ok = mpg123_open(decoder, path.c_str()) == MPG123_OK;
+    // The decoder reads the descriptor that was checked; closing it stays ours.
+    bool ok = mpg123_open_fd(decoder, file.fd) == MPG123_OK;
     if (ok) {
         Uint8 block[65536];
         for (;;) {
@@ -132,8 +147,11 @@ bool decodeFile(const std::string& path, std::vector<Uint8>& pcm) {
         mpg123_close(decoder);
     }
     mpg123_delete(decoder);
+    closeRegularFile(file);
     pcm.resize(pcm.size() / kBytesPerFrame * kBytesPerFrame);
-    return ok && !pcm.empty();
+    ok = ok && !pcm.empty();
+    if (!ok) error = "cannot decode " + path + " as MP3 audio";
+    return ok;
 }
 
 StreamData* find(audio::Stream stream) {
@@ -208,7 +226,8 @@ void prefetchFile(const std::string& path) {
     ahead.path = path;
     ahead.thread = std::thread([&ahead] {
         runThisThreadInBackground();
-        ahead.ok = decodeFile(ahead.path, ahead.pcm);
+        std::string error;
+        ahead.ok = decodeFile(ahead.path, ahead.pcm, error);
     });
 }
 
@@ -221,7 +240,8 @@ Stream streamCreateFile(const std::string& path, std::uint32_t flags) {
         data->pcm = std::move(prefetched->pcm);
         prefetched.reset();
     } else {
-        decoded = decodeFile(path, data->pcm);
+        std::string error;
+        decoded = decodeFile(path, data->pcm, error);
     }
     if (!decoded) return 0;
     data->loop = (flags & kSampleLoop) != 0;
