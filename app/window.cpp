@@ -5,6 +5,7 @@
 #include <SDL/SDL.h>
 
 #include "app/demo_state.h"
+#include "assets/show_folders.h"
 #include "platform/message_box.h"
 #include "render/post_processor.h"
 
@@ -98,6 +99,6 @@ bool initGlState() {
     if (demo.postProcessor->failed) return false;  // its message has been shown
 
     // The pictures the loading screen shows: every JPEG, then every PNG, directly in "Data/".
-    demo.startupTextures.loadDirectory("Data/");
+    demo.startupTextures.loadDirectory(kStartupPictureFolder);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "app/demo_state.h"
 #include "assets/asset_preloader.h"
 #include "assets/model.h"
+#include "assets/show_folders.h"
 #include "platform/termination.h"
 #include "render/draw2d.h"
 #include "render/particle_effect.h"
@@ -77,7 +78,8 @@ void loadEntry(std::size_t i) {
     const Clock::time_point prepared = Clock::now();
     switch (catalogue.kinds[i]) {
     case TextureAsset:
-        demo.demoTextures.addDecoded(asset.failure, asset.picture, catalogue.names[i].c_str());
+        demo.demoTextures.addDecoded(asset.failure, asset.picture, catalogue.paths[i].c_str(),
+                                     catalogue.names[i].c_str());
         break;
     case ModelAsset:
         asset.model->uploadRead();
@@ -100,8 +102,7 @@ void finishLoading() {
 
 void startLoadingAhead() {
     if (preloader) return;
-    demo.assetCatalogue.addDirectory("Data/Textures/");
-    demo.assetCatalogue.addDirectory("Data/Models/");
+    for (const char* folder : kCatalogueFolders) demo.assetCatalogue.addDirectory(folder);
     loadingTimes.assign(demo.assetCatalogue.names.size(), EntryTimes{});
     preloader = std::make_unique<AssetPreloader>(demo.assetCatalogue, demo.demoTextures.maxSide(), preloadWorkerCount());
 }

@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include "assets/file_name.h"
 #include "assets/model.h"
 
 namespace {
@@ -11,11 +12,6 @@ namespace {
 bool glContextExists() {
     const SDL_Surface* screen = SDL_GetVideoSurface();
     return screen && (screen->flags & SDL_OPENGL);
-}
-
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "assets/shader_program.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include <GL/glew.h>
 
+#include "assets/file_name.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -39,11 +41,6 @@ GLint uniformLocation(GLhandleARB program, const char* name) { return glGetUnifo
 // are the ones that matter, and a broken file can make the compiler write
 // thousands.
 constexpr int kLogLinesKept = 8;
-
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The first kLogLinesKept lines of an info log, without the trailing newline.
 std::string firstLines(const std::string& text) {
@@ -107,7 +104,23 @@ void deleteObjects(GLhandleARB program, GLhandleARB vertexShader, GLhandleARB fr
     if (fragmentShader != 0) glDeleteObjectARB(fragmentShader);
 }
 
+// The programs that keep their fixed uniforms, in the order they asked to.
+std::vector<ShaderProgram*> reloadablePrograms;
+
 }  // namespace
+
+ShaderProgram::~ShaderProgram() {
+    reloadablePrograms.erase(std::remove(reloadablePrograms.begin(), reloadablePrograms.end(), this),
+                             reloadablePrograms.end());
+}
+
+void ShaderProgram::keepFixedUniforms(FixedUniforms set) {
+    if (!fixedSetter) reloadablePrograms.push_back(this);
+    fixedSetter = set;
+    set(*this);
+}
+
+const std::vector<ShaderProgram*>& ShaderProgram::reloadable() { return reloadablePrograms; }
 
 ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath)
     : vertexFile(vertexPath), fragmentFile(fragmentPath) {

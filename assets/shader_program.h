@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // A GLSL program built from one vertex-shader file and one fragment-shader
 // file through the GL_ARB_shader_objects entry points. Built once at start-up
@@ -19,6 +20,25 @@ public:
     // file cannot be read, nothing is compiled and `program` stays 0, so
     // compileStatus() reports 0 and bind() selects the fixed-function pipeline.
     ShaderProgram(const char* vertexPath, const char* fragmentPath);
+    // Leaves the reloadable programs; the GL objects are not deleted.
+    ~ShaderProgram();
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+    // Sets the uniforms a program keeps for the whole run; acts on the
+    // current program, like the uniform setters.
+    using FixedUniforms = void (*)(const ShaderProgram&);
+
+    // Gives this program (which must be current) its fixed uniforms with `set`
+    // and keeps `set`, making the program reloadable: the studio rebuilds the
+    // programs that did this and gives them the same values again. So every
+    // program the show keeps reloads by being set up, with no list elsewhere.
+    void keepFixedUniforms(FixedUniforms set);
+    FixedUniforms fixedUniforms() const { return fixedSetter; }
+
+    // The programs that called keepFixedUniforms and still exist, in the
+    // order of those calls. Main thread only.
+    static const std::vector<ShaderProgram*>& reloadable();
 
     // Builds the program again from the two files as they are now, without
     // waiting for them. Both shaders must compile and the program must link;
@@ -67,4 +87,5 @@ public:
 private:
     std::string vertexFile;
     std::string fragmentFile;
+    FixedUniforms fixedSetter = nullptr;
 };

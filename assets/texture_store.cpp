@@ -1,5 +1,6 @@
 #include "assets/texture_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -122,10 +123,11 @@ TextureStore::TextureStore() {
 bool TextureStore::loadTexture(const char* path, const char* name) {
     DecodedPicture picture;
     const DecodeFailure failure = decodePicture(path, maxSide(), picture);
-    return addDecoded(failure, picture, name);
+    return addDecoded(failure, picture, path, name);
 }
 
-bool TextureStore::addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* name) {
+bool TextureStore::addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* path,
+                              const char* name) {
     switch (failure) {
     case DecodeFailure::None:
         break;
@@ -139,14 +141,15 @@ bool TextureStore::addDecoded(DecodeFailure failure, const DecodedPicture& pictu
     GLuint texture = 0;
     glGenTextures(1, &texture);
     upload(texture, picture);
-    loaded.push_back(TextureEntry{name, texture});
+    loaded.push_back(TextureEntry{name, texture, path});
     return true;
 }
 
 bool TextureStore::reloadTexture(const char* path, const std::string& name, std::string& error) {
     error.clear();
-    if (getTextureId(name) == 0) {
-        error = "No texture is named " + name;
+    const auto fromPath = [&](const TextureEntry& entry) { return entry.name == name && entry.path == path; };
+    if (std::none_of(loaded.begin(), loaded.end(), fromPath)) {
+        error = "No texture is named " + name + " from " + path;
         return false;
     }
     DecodedPicture picture;
@@ -165,9 +168,17 @@ bool TextureStore::reloadTexture(const char* path, const std::string& name, std:
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     for (const TextureEntry& entry : loaded)
-        if (entry.name == name) upload(entry.texture, picture);
+        if (fromPath(entry)) upload(entry.texture, picture);
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     return true;
+}
+
+std::vector<std::string> TextureStore::pathsNamed(const std::string& name) const {
+    std::vector<std::string> paths;
+    for (const TextureEntry& entry : loaded)
+        if (entry.name == name && std::find(paths.begin(), paths.end(), entry.path) == paths.end())
+            paths.push_back(entry.path);
+    return paths;
 }
 
 int TextureStore::maxSide() {

@@ -23,10 +23,12 @@ struct DecodedPicture {
 // file; Conversion: its colours could not be made RGBA.
 enum class DecodeFailure { None, Load, Conversion };
 
-// One loaded picture: the key it was stored under and its GL texture.
+// One loaded picture: the key it was stored under, its GL texture and the
+// file it was read from.
 struct TextureEntry {
     std::string name;  // bare file name with extension, compared byte for byte
     unsigned int texture = 0;  // GL texture name
+    std::string path;  // as given to the load, so that a reload reads the same file
 };
 
 // GL textures made from JPEG and PNG files, found again by file name. Decoding
@@ -63,8 +65,9 @@ public:
     // What loadTexture does with a decoding's outcome: on failure shows its
     // message ("DevIL failed to load: <name>" or "Conversion to RGBA failed on
     // image: <name>") and returns false; otherwise makes the texture (left
-    // bound) and stores it under `name`. Main thread, GL context current.
-    bool addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* name);
+    // bound) and stores it under `name`, read from `path`. Main thread, GL
+    // context current.
+    bool addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* path, const char* name);
 
     // The GL's largest texture side, asked once a context answers (the fallback
     // 2048 until then); pictures above it are refused before decoding.
@@ -72,12 +75,14 @@ public:
 
     // Live reload (the studio's): decodes `path` through the same guard and
     // decoder as loadTexture and, when that succeeds, puts the picture into the
-    // texture of every entry named `name` in place (same texture names, new
-    // level 0 and mipmaps), so whoever holds those names draws the new picture.
+    // texture of every entry named `name` that was read from `path`, in place
+    // (same texture names, new level 0 and mipmaps), so whoever holds those
+    // names draws the new picture; entries of that name read from other files
+    // are left alone.
     // Shows no message. False, with every texture as it was and `error` saying
     // why ("DevIL failed to load: <name> (<reason>)", "Conversion to RGBA
-    // failed on image: <name>", "No texture is named <name>" when no entry
-    // carries the name, in which case the file is not read). The texture bound
+    // failed on image: <name>", "No texture is named <name> from <path>" when
+    // no entry of that name was read from that file, which is then not read). The texture bound
     // to GL_TEXTURE_2D on the active unit stays bound.
     bool reloadTexture(const char* path, const std::string& name, std::string& error);
 
@@ -95,6 +100,9 @@ public:
     // The texture of the first entry named `name`, 0 (the GL default texture)
     // when there is none.
     unsigned int getTextureId(const std::string& name) const;
+
+    // The files the entries named `name` were read from, each once, in load order.
+    std::vector<std::string> pathsNamed(const std::string& name) const;
 
     // Every entry, in load order.
     const std::vector<TextureEntry>& entries() const { return loaded; }

@@ -33,7 +33,7 @@ bool ParticleEffect::init(int width, int height) {
 
     particleShader = new ShaderProgram("Data/Shaders/Particles.vert", "Data/Shaders/Particles.frag");
     particleShader->bind();
-    setParticleUniforms(*particleShader);
+    particleShader->keepFixedUniforms(setParticleUniforms);
 
     const bool compiled = particleShader->compileStatus() == 1;
     // The rest of start-up and the frame loop draw with the fixed-function

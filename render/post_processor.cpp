@@ -64,7 +64,7 @@ bool PostProcessor::init(int width, int height) {
 
     filter = new ShaderProgram(kFilterVertexPath, kFilterFragmentPath);
     filter->bind();
-    setFilterUniforms(*filter);
+    filter->keepFixedUniforms(setFilterUniforms);
 
     if (filter->compileStatus() == 1) {
         ShaderProgram::unbind();

@@ -54,15 +54,15 @@ bool initSceneShaders() {
     // Each setter acts on the program bound just before it.
     demo.normalMapShader = new ShaderProgram("Data/Shaders/NormalMap.vert", "Data/Shaders/NormalMap.frag");
     demo.normalMapShader->bind();
-    setNormalMapUniforms(*demo.normalMapShader);
+    demo.normalMapShader->keepFixedUniforms(setNormalMapUniforms);
 
     demo.sineShader = new ShaderProgram("Data/Shaders/test.vert", "Data/Shaders/test.frag");
     demo.sineShader->bind();
-    setSineUniforms(*demo.sineShader);
+    demo.sineShader->keepFixedUniforms(setSineUniforms);
 
     demo.modelShader = new ShaderProgram("Data/Shaders/Model.vert", "Data/Shaders/Model.frag");
     demo.modelShader->bind();
-    setModelUniforms(*demo.modelShader);
+    demo.modelShader->keepFixedUniforms(setModelUniforms);
 
     // Checked in this order; the first failure is the only one reported, and
     // modelShader stays bound.

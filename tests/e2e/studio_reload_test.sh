@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # emberwick-studio reloads what a maker saves while it runs: a changed shader,
-# picture and track show in the next frames; a broken shader keeps the last
-# good program and says why; fixing it recovers the very same picture; an
+# picture (a layer's or a model's) and track show in the next frames; a broken
+# shader keeps the last good program and says why; fixing it recovers the very
+# same picture; an
 # editor's burst of writes or a save through a renamed temporary file gives
 # one reload; a deleted file changes nothing.
 set -u
@@ -67,6 +68,16 @@ window_shot "$work/card2.ppm"
 cmp -s "$work/card.ppm" "$work/card2.ppm" || fail "a broken picture changed the frame"
 cp "$work/02.png.good" Data/Textures/02.png
 wait_for_count reloads 02.png 2
+
+# A model's picture, read from Data/Models at start-up, reloads from there.
+cp Data/Models/Spikeball_core.jpg "$work/core.jpg.good"
+convert -size 64x64 xc:blue "$work/blue.jpg"
+cp "$work/blue.jpg" Data/Models/Spikeball_core.jpg
+wait_for_count reloads Spikeball_core.jpg 1
+window_shot "$work/blue.ppm"
+cmp -s "$work/base.ppm" "$work/blue.ppm" && fail "the model's changed picture did not change the frame"
+cp "$work/core.jpg.good" Data/Models/Spikeball_core.jpg
+wait_for_count reloads Spikeball_core.jpg 2
 
 # A track: the camera far away; an unreadable file keeps the keys.
 printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x48\x42\x00' >Data/Rocket/sync_camdist.track  # one key: 50.0

@@ -34,9 +34,14 @@ protected:
         dir = fs::temp_directory_path() / ("emberwick_history_" + std::to_string(getpid()));
         fs::create_directories(dir);
         for (SyncTrack*& track : demo.tracks) track = nullptr;
+        // This suite's layer pictures, in a store of their own for its run.
+        std::swap(demo.demoTextures, otherTextures);
         gltest::setBaseline();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        std::swap(demo.demoTextures, otherTextures);
+        fs::remove_all(dir);
+    }
 
     // A picture of one colour under `name` in demoTextures (a later one of
     // the same name is found after the first: use each name once).
@@ -74,6 +79,7 @@ protected:
     }
 
     fs::path dir;
+    TextureStore otherTextures;
     std::vector<std::unique_ptr<SyncKey>> keys;
     std::vector<std::unique_ptr<SyncTrack>> tracks;
 };

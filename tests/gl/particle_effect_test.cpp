@@ -108,6 +108,10 @@ TEST_F(ParticleEffectTest, AFragmentShaderThatDoesNotCompileShowsOnlyItsMessage)
     EXPECT_EQ(currentProgram(), 0) << "drawing afterwards uses the fixed-function pipeline";
     EXPECT_FALSE(effect.thirdBuffer->failed);
     release(effect);
+    // Binding the program that did not link, and setting its uniforms, left
+    // GL errors behind (as start-up does); later tests in this process start clean.
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 TEST_F(ParticleEffectTest, WithoutShaderSupportOnlyTheTargetsAreBuilt) {

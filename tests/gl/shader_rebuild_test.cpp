@@ -172,6 +172,7 @@ class LiveProgramsTest : public ShaderRebuildTest {
 protected:
     void SetUp() override {
         ShaderRebuildTest::SetUp();
+        releasePrograms();  // other suites' programs would be rebuilt too
         demo.settings.width = 320;
         demo.settings.height = 200;
         ASSERT_TRUE(initSceneShaders());
@@ -181,6 +182,10 @@ protected:
         ASSERT_TRUE(shownMessages().empty());
     }
     void TearDown() override {
+        releasePrograms();
+        ShaderRebuildTest::TearDown();
+    }
+    static void releasePrograms() {
         delete demo.normalMapShader;
         delete demo.sineShader;
         delete demo.modelShader;
@@ -195,7 +200,6 @@ protected:
         demo.normalMapShader = demo.sineShader = demo.modelShader = nullptr;
         demo.postProcessor = nullptr;
         demo.particleEffect = nullptr;
-        ShaderRebuildTest::TearDown();
     }
 
     static fs::path shaderFile(const std::string& name) { return fs::path("Data") / "Shaders" / name; }

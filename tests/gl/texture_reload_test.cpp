@@ -110,6 +110,26 @@ TEST_F(TextureReloadTest, ANewPictureGoesIntoTheSameTexturesOfEveryEntryWithTheN
     EXPECT_TRUE(shownMessages().empty());
 }
 
+// The same name read from two folders (a layer picture and a model's map):
+// each entry remembers its own file, and a reload reads only that one.
+TEST_F(TextureReloadTest, EachEntryReloadsFromTheFileItWasReadFrom) {
+    fs::create_directories(dir / "Textures");
+    fs::create_directories(dir / "Models");
+    const std::string textures = write("Textures/x.png", gltest::encodePng(gltest::solid(2, 2, Rgba{1, 1, 1, 255})));
+    const std::string models = write("Models/x.png", gltest::encodePng(gltest::solid(2, 2, Rgba{2, 2, 2, 255})));
+    ASSERT_TRUE(store.loadTexture(textures.c_str(), "x.png"));
+    ASSERT_TRUE(store.loadTexture(models.c_str(), "x.png"));
+    EXPECT_EQ(store.pathsNamed("x.png"), (std::vector<std::string>{textures, models}));
+    EXPECT_TRUE(store.pathsNamed("y.png").empty());
+
+    const Picture changed = gltest::solid(2, 2, Rgba{7, 77, 177, 255});
+    write("Models/x.png", gltest::encodePng(changed));
+    std::string error;
+    ASSERT_TRUE(store.reloadTexture(models.c_str(), "x.png", error)) << error;
+    EXPECT_EQ(texels(store.entries()[1].texture), bottomUp(changed));
+    EXPECT_EQ(texels(store.entries()[0].texture), bottomUp(gltest::solid(2, 2, Rgba{1, 1, 1, 255})));
+}
+
 TEST_F(TextureReloadTest, ABrokenFileKeepsTheOldPictureAndSaysWhy) {
     const Picture first = gltest::gradient(4, 4);
     const std::string good = gltest::encodePng(first);
@@ -130,7 +150,7 @@ TEST_F(TextureReloadTest, ABrokenFileKeepsTheOldPictureAndSaysWhy) {
         {"not a picture", true, "hello", "a.png", "DevIL failed to load: a.png (neither a PNG nor a JPEG)"},
         {"empty", true, "", "a.png", "DevIL failed to load: a.png (the file ends too early)"},
         {"missing", false, "", "a.png", "DevIL failed to load: a.png (the file cannot be read)"},
-        {"name not in the store", true, good, "c.png", "No texture is named c.png"},
+        {"name not in the store", true, good, "c.png", "No texture is named c.png from " + path},
     };
     for (const Case& c : cases) {
         fs::remove(path);
