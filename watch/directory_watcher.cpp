@@ -1,5 +1,6 @@
 #include "watch/directory_watcher.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -42,7 +43,7 @@ DirectoryWatcher::~DirectoryWatcher() {
         stopRequested = true;
         showingMessage = currentPhase == Phase::Ended;
     }
-    holdChanged.notify_all();
+    controlChanged.notify_all();
     if (showingMessage) {
         // The thread may still wait for the viewer to dismiss its message; it
         // touches none of this object's state any more.
@@ -96,7 +97,7 @@ void DirectoryWatcher::holdReading(bool held) {
         std::lock_guard<std::mutex> lock(stateMutex);
         holding = held;
     }
-    holdChanged.notify_all();
+    controlChanged.notify_all();
 }
 
 bool DirectoryWatcher::readingHeld() const {
@@ -107,7 +108,7 @@ bool DirectoryWatcher::readingHeld() const {
 void DirectoryWatcher::waitWhileHeld() {
     std::unique_lock<std::mutex> lock(stateMutex);
     parked = holding;
-    holdChanged.wait(lock, [&] { return !holding || stopRequested; });
+    controlChanged.wait(lock, [&] { return !holding || stopRequested; });
     parked = false;
 }
 
@@ -137,10 +138,11 @@ void DirectoryWatcher::addNotice(std::string notice) {
     notices.push_back(std::move(notice));
 }
 
+std::string DirectoryWatcher::rootName() const { return std::filesystem::path(path).filename().string(); }
+
 void DirectoryWatcher::noteUnwatchedFolders() {
-    const std::string root = std::filesystem::path(path).filename().string();
     for (const UnwatchedFolder& folder : watch.takeUnwatchedFolders())
-        addNotice("cannot watch " + root + "/" + folder.name + ": " + folder.reason);
+        addNotice("cannot watch " + rootName() + "/" + folder.name + ": " + folder.reason);
 }
 
 // Watches the directory afresh (waiting for it while it does not exist),
@@ -149,8 +151,15 @@ void DirectoryWatcher::noteUnwatchedFolders() {
 // watcher was stopped meanwhile.
 bool DirectoryWatcher::watchAgainAndRescan(const std::string& why) {
     watch.close();
-    while (!watch.open(path, DirectoryWatch::Reports::All)) {
+    for (int attempt = 0; !watch.open(path, DirectoryWatch::Reports::All); ++attempt) {
         setPhase(Phase::WaitingForFolder);
+        if (attempt > 0) {
+            // The directory is there but cannot be watched (the system's
+            // limit of watches, say): try again once a second.
+            if (attempt == 1) addNotice("cannot watch " + rootName() + ": trying again every second");
+            std::unique_lock<std::mutex> lock(stateMutex);
+            if (controlChanged.wait_for(lock, std::chrono::seconds(1), [&] { return stopRequested; })) return false;
+        }
         if (watch.waitForDirectory(path, notifyBuffer) == DirectoryWatch::Wait::Stopped) return false;
     }
     // The watch is in place before the scan: what changes during the scan
@@ -189,7 +198,7 @@ void DirectoryWatcher::watchThread() {
     noteUnwatchedFolders();
     setPhase(Phase::Watching);
 
-    const std::string root = std::filesystem::path(path).filename().string();
+    const std::string root = rootName();
     std::vector<ReportedChange> reported;
     for (;;) {
         waitWhileHeld();
@@ -214,9 +223,6 @@ void DirectoryWatcher::watchThread() {
                 break;
             case DirectoryWatch::Wait::FolderLeft:
                 addNotice(root + " was moved away or removed: waiting for a new " + root);
-                setPhase(Phase::WaitingForFolder);
-                watch.close();
-                if (watch.waitForDirectory(path, notifyBuffer) == DirectoryWatch::Wait::Stopped) return;
                 if (!watchAgainAndRescan("a new " + root + " is watched")) return;
                 break;
         }

@@ -95,6 +95,7 @@ private:
     void record(const std::vector<ReportedChange>& reported);
     void addNotice(std::string notice);
     void noteUnwatchedFolders();
+    std::string rootName() const;  // "Data"
     void waitWhileHeld();
     bool watchAgainAndRescan(const std::string& why);
 
@@ -105,7 +106,7 @@ private:
     FileTreeStamps known;  // Recover: the files as last recorded complete; watcher thread only
 
     mutable std::mutex stateMutex;  // guards the members below
-    std::condition_variable holdChanged;
+    std::condition_variable controlChanged;  // signalled when `holding` or `stopRequested` changes
     std::vector<RecordedChange> changes;
     std::vector<std::string> notices;
     Phase currentPhase = Phase::NotStarted;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ std::string joinName(const std::string& directory, const char* name) {
 std::string whyNotWatched(int error) {
     if (error == ENOSPC)
         return "the system's limit of watched folders is reached (raise /proc/sys/fs/inotify/max_user_watches)";
-    return std::strerror(error);
+    return std::generic_category().message(error);
 }
 
 ChangeKind kindOf(std::uint32_t mask) {
