@@ -12,6 +12,7 @@ enum class ChangeKind {
     MovedIn,            // renamed into place (editors often save that way)
     FoundInNewFolder,   // already there when its folder arrived and was first watched
     DifferentAfterRescan,  // differs from the last known state of the tree after a rescan
+    Removed,            // deleted, or renamed away (a file, not a folder)
 };
 
 // One reported entry: its name relative to the watched directory, with "/"
@@ -47,7 +48,7 @@ public:
 
     enum class Reports {
         WritesAndArrivals,  // Written, Created, MovedIn, FoundInNewFolder
-        All,                // also ClosedAfterWrite, and FolderLeft from waitForChanges
+        All,                // also ClosedAfterWrite, Removed, and FolderLeft from waitForChanges
     };
 
     // Starts watching `path` and every directory below it. False when `path`

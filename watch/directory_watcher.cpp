@@ -30,7 +30,8 @@ bool leavesCompleteFile(ChangeKind kind) {
         case ChangeKind::FoundInNewFolder:
         case ChangeKind::DifferentAfterRescan: return true;
         case ChangeKind::Written:
-        case ChangeKind::Created: return false;
+        case ChangeKind::Created:
+        case ChangeKind::Removed: return false;
     }
     return false;
 }
@@ -70,7 +71,8 @@ std::vector<std::string> DirectoryWatcher::changedFilesSnapshot() const {
     for (const RecordedChange& change : changes) {
         // A close after writing follows the writes already recorded: it is
         // no change of content of its own.
-        if (change.kind != ChangeKind::ClosedAfterWrite) names.push_back(change.name);
+        if (change.kind != ChangeKind::ClosedAfterWrite && change.kind != ChangeKind::Removed)
+            names.push_back(change.name);
     }
     return names;
 }

@@ -21,11 +21,11 @@ namespace {
 // way). Departures are watched only to stop watching directories that leave
 // the tree.
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_ONLYDIR;
-// What a watch of all reports adds: completed writes everywhere, and the
+// What a watch of all reports adds: completed writes and removed files everywhere, and the
 // watched directory itself leaving (moved away or removed). Kept out of the
 // basic watch, as the kernel merges repeated notifications only when nothing
 // lies between them: the basic watch reports writes exactly as without these.
-constexpr std::uint32_t kCompletionMask = IN_CLOSE_WRITE;
+constexpr std::uint32_t kCompletionMask = IN_CLOSE_WRITE | IN_DELETE;
 constexpr std::uint32_t kLeavingMask = IN_MOVE_SELF | IN_DELETE_SELF;
 // A parent folder waited on for a directory to arrive.
 constexpr std::uint32_t kArrivalMask = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
@@ -128,8 +128,11 @@ struct DirectoryWatch::Watch {
             if (directory == directories.end() || event.len == 0) continue;
             std::string path = joinName(directory->second, name);
             bool isDirectory = (event.mask & IN_ISDIR) != 0;
-            if (event.mask & IN_MOVED_FROM) {
+            if (event.mask & (IN_MOVED_FROM | IN_DELETE)) {
+                // A folder that leaves is no longer watched; a file that
+                // leaves is reported to a watch of all reports only.
                 if (isDirectory) unwatchTree(path);
+                else if (mask & IN_DELETE) changes.push_back({path, ChangeKind::Removed});
                 continue;
             }
             changes.push_back({path, kindOf(event.mask)});

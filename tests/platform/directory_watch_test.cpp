@@ -156,9 +156,14 @@ TEST_F(WatchFixture, ReportsWhatHappenedToEachFile) {
          {K::Written, K::ClosedAfterWrite}},
         {all, [&] { writeFile(outside / "t"); fs::rename(outside / "t", root / "Moved.png"); }, "Moved.png",
          {K::MovedIn}},
-        // The player's watch: the same writes, but no closes.
+        {all, [&] { writeFile(root / "Gone.png"); fs::remove(root / "Gone.png"); }, "Gone.png",
+         {K::Created, K::Written, K::ClosedAfterWrite, K::Removed}},
+        {all, [&] { writeFile(root / "Away.png"); fs::rename(root / "Away.png", outside / "a"); }, "Away.png",
+         {K::Created, K::Written, K::ClosedAfterWrite, K::Removed}},
+        // The player's watch: the same writes, but no closes and no removals.
         {basic, [&] { writeFile(root / "Shaders" / "Basic.frag"); }, "Shaders/Basic.frag", {K::Created, K::Written}},
         {basic, [&] { writeFile(root / "Shaders" / "Old.frag"); }, "Shaders/Old.frag", {K::Written}},
+        {basic, [&] { fs::remove(root / "Shaders" / "Old.frag"); }, "Shaders/Old.frag", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +173,7 @@ TEST_F(WatchFixture, ReportsWhatHappenedToEachFile) {
         writeFile(root / "marker");  // reported after everything of the change
         std::vector<ReportedChange> changes;
         while (!contains(changes, "marker")) ASSERT_EQ(fresh.waitForChanges(buffer, changes), DirectoryWatch::Wait::Changes);
-        for (K kind : {K::Written, K::Created, K::ClosedAfterWrite, K::MovedIn}) {
+        for (K kind : {K::Written, K::Created, K::ClosedAfterWrite, K::MovedIn, K::Removed}) {
             bool expected = std::find(c.kinds.begin(), c.kinds.end(), kind) != c.kinds.end();
             EXPECT_EQ(count(changes, c.name, kind), expected ? 1u : 0u) << "kind " << int(kind);
         }

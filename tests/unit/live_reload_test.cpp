@@ -83,6 +83,21 @@ TEST_F(LiveReloadFixture, AFileRenamedIntoPlaceIsTakenAndItsTemporaryFileIsNot) 
     EXPECT_TRUE(eventually([&] { reload.collect(watcher); }, [&] { return waiting(); }));
 }
 
+// A show file deleted while the studio runs is taken too: its reload fails
+// and says so, while the last good version stays.
+TEST_F(LiveReloadFixture, ADeletedShowFileIsTaken) {
+    std::ofstream(data / "Shaders" / "Model.frag") << "void main() { }\n";
+    std::ofstream(data / "notes.txt") << "x";
+    EXPECT_TRUE(eventually([&] { reload.collect(watcher); }, [&] { return waiting(); }));
+    reload.reloadSettled(reload.nextDue());  // nothing of the show's is loaded here
+    ASSERT_FALSE(waiting());
+    fs::remove(data / "notes.txt");
+    collectAll();
+    EXPECT_FALSE(waiting()) << "a file the show does not read";
+    fs::remove(data / "Shaders" / "Model.frag");
+    EXPECT_TRUE(eventually([&] { reload.collect(watcher); }, [&] { return waiting(); }));
+}
+
 TEST_F(LiveReloadFixture, TheWatchersNoticesAreKeptInOrder) {
     fs::rename(data, root / "Data.old");
     ASSERT_TRUE(eventually([&] { reload.collect(watcher); }, [&] { return reload.watcherNotices().size() == 1; }));
