@@ -24,6 +24,17 @@ bool init(int, int) { return true; }
 // Nothing to decode ahead: the capture's stream is its clock alone.
 void prefetchFile(const std::string&) {}
 
+// The capture never reloads: nothing is decoded on a thread.
+PendingStream streamDecodeStart(const std::string&, std::uint32_t) { return 0; }
+
+bool streamDecodeFinished(PendingStream, Stream& stream, std::string& error) {
+    stream = 0;
+    error = "the capture decodes nothing";
+    return true;
+}
+
+void streamDecodeCancel(PendingStream) {}
+
 Stream streamCreateFile(const std::string&, std::uint32_t) {
     streamOpen = true;
     return kStream;

@@ -34,6 +34,24 @@ Stream streamCreateFile(const std::string& path, std::uint32_t flags);
 // then. Start-up calls it before the long work that comes before the music.
 void prefetchFile(const std::string& path);
 
+// A file being decoded on a thread of its own for a stream that is to replace
+// a playing one (a reload), so that the caller never waits for the decoding.
+using PendingStream = std::uint32_t;  // 0 = none
+
+// Starts decoding the file on a thread of its own and returns at once.
+PendingStream streamDecodeStart(const std::string& path, std::uint32_t flags);
+
+// Whether the decoding has ended, without waiting: false while it runs. Once
+// it has ended: true, and `stream` is the new stream (not playing, holding
+// byte 0) or 0 with `error` saying why ("cannot open <path>: <reason>",
+// "cannot decode <path> as MP3 audio"); `pending` is then spent. True with
+// stream 0 for a spent or unknown one.
+bool streamDecodeFinished(PendingStream pending, Stream& stream, std::string& error);
+
+// Gives the decoding up and drops its result, without waiting: its thread
+// stops at its next block of decoding. Nothing for a spent or unknown one.
+void streamDecodeCancel(PendingStream pending);
+
 // Starts playback: from the beginning when restart is true, otherwise from the
 // byte the stream holds (where it was paused or set; 0 for a new stream). One
 // stream plays at a time: starting another one pauses the one playing. Nothing
@@ -71,7 +89,8 @@ void update(int unused);
 // Stops and frees the stream. Safe on an invalid stream.
 void streamFree(Stream stream);
 
-// Closes the output device. Safe when init failed.
+// Closes the output device and gives up every decoding still running. Safe
+// when init failed.
 void shutdown();
 
 }  // namespace audio

@@ -9,6 +9,7 @@
 #include "app/demo_state.h"
 #include "assets/reload_outcome.h"
 #include "render/shader_rebuild.h"
+#include "studio/soundtrack_reload.h"
 #include "watch/directory_watcher.h"
 
 namespace {
@@ -82,9 +83,8 @@ std::vector<ReloadResult> reloadShowFile(const std::string& name) {
     } else if (extension == ".track") {
         reloadTrackFile(name, results);
     } else if (name == std::filesystem::path(kSoundtrackPath).filename().string()) {
-        std::string error;
-        bool ok = demo.music.reload(kSoundtrackPath, error);
-        results.push_back(resultOf(name, ok, error));
+        // Decoded on a thread; its result comes from a later reloadSettled.
+        studioSoundtrackReload().start(demo.music, kSoundtrackPath, name);
     }
     return results;
 }
@@ -108,14 +108,24 @@ void LiveReload::collect(const DirectoryWatcher& watcher) {
 
 std::vector<ReloadResult> LiveReload::reloadSettled(double now) {
     std::vector<ReloadResult> results;
-    for (const std::string& name : pending.takeQuiet(now)) {
+    auto lastWriteOf = [&](const std::string& name) {
         double lastWrite = now;
         for (const auto& write : lastWrites)
             if (write.first == name) lastWrite = write.second;
+        return lastWrite;
+    };
+    for (const std::string& name : pending.takeQuiet(now)) {
+        const double lastWrite = lastWriteOf(name);
         for (ReloadResult& result : reloadShowFile(name)) {
             result.lastWrite = lastWrite;
             results.push_back(std::move(result));
         }
+    }
+    // A soundtrack whose decoding has ended since the last call (after the
+    // saves just taken, so that a newer save has already replaced an older one).
+    for (ReloadResult& result : studioSoundtrackReload().poll(demo.music)) {
+        result.lastWrite = lastWriteOf(result.file);
+        results.push_back(std::move(result));
     }
     return results;
 }

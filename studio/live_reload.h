@@ -36,7 +36,8 @@ public:
 
     // Reloads every file taken so far that has been quiet for kQuietSeconds
     // by `now` (monotonic seconds). Files the show does not use are passed
-    // over without a result.
+    // over without a result. The soundtrack is decoded on a thread of its
+    // own: its result comes from the first call after its decoding has ended.
     std::vector<ReloadResult> reloadSettled(double now);
 
     static constexpr double kQuietSeconds = 0.1;
@@ -50,5 +51,6 @@ private:
 
 // Reloads the show's file `name` (a file name with extension, no directory):
 // shader programs built from it, the pictures, models and sync track read
-// from it, or the soundtrack. Empty when the show does not use such a file.
+// from it, or the soundtrack. Empty when the show does not use such a file,
+// and for the soundtrack, whose result reloadSettled gives later.
 std::vector<ReloadResult> reloadShowFile(const std::string& name);

@@ -5,7 +5,6 @@
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "platform/regular_file.h"
 
 namespace {
 
@@ -87,27 +86,49 @@ void Music::resume() {
         audio::channelPlay(stream, false);
 }
 
-bool Music::reload(const char* path, std::string& error) {
-    // Decoding takes a while; the old stream plays on meanwhile.
-    audio::Stream fresh = audio::streamCreateFile(path, streamFlags);
-    if (fresh == 0) {
-        RegularFile file = openRegularFile(path);  // never waits, even on a FIFO
-        closeRegularFile(file);
-        error = file.refusal == FileRefusal::None
-                    ? std::string("cannot decode ") + path + " as MP3 audio"
-                    : std::string("cannot open ") + path + ": " + file.reason;
-        return false;
-    }
+void Music::startReload(const char* path) {
+    dropReload();
+    reloadDecoding = audio::streamDecodeStart(path, streamFlags);
+}
+
+Music::ReloadState Music::pollReload(std::string& error) {
+    error.clear();
+    if (reloadDecoded != 0) return ReloadState::Decoded;
+    if (reloadDecoding == 0) return ReloadState::None;
+    if (!audio::streamDecodeFinished(reloadDecoding, reloadDecoded, error)) return ReloadState::Decoding;
+    reloadDecoding = 0;
+    return reloadDecoded != 0 ? ReloadState::Decoded : ReloadState::Failed;
+}
+
+double Music::reloadLengthSeconds() const {
+    return audio::channelBytes2Seconds(reloadDecoded, audio::channelGetLength(reloadDecoded));
+}
+
+bool Music::reloadReachesPosition() const {
+    return reloadDecoded != 0 && reloadLengthSeconds() >= positionSeconds();
+}
+
+void Music::takeReload() {
+    if (reloadDecoded == 0) return;
+    const audio::Stream fresh = reloadDecoded;
+    reloadDecoded = 0;
     std::uint64_t length = audio::channelGetLength(fresh);
     double at = std::min(notNegative(positionSeconds()), audio::channelBytes2Seconds(fresh, length));
     audio::channelSetPosition(fresh, std::min(sampleBytes(at), length));
     if (!isPaused) audio::channelPlay(fresh, false);  // takes over from the old stream
     audio::streamFree(stream);
     stream = fresh;
-    return true;
+}
+
+void Music::dropReload() {
+    if (reloadDecoding != 0) audio::streamDecodeCancel(reloadDecoding);
+    if (reloadDecoded != 0) audio::streamFree(reloadDecoded);
+    reloadDecoding = 0;
+    reloadDecoded = 0;
 }
 
 void Music::release() {
+    dropReload();
     audio::streamFree(stream);
     stream = 0;
     audio::shutdown();

@@ -40,12 +40,36 @@ public:
     void resume();
     bool paused() const { return isPaused; }
 
-    // Decodes `path` again. On success the new stream replaces the old one
-    // and plays on from the same time (clamped to its length), paused if the
-    // old one was; without a stream before, it takes over from the monotonic
-    // clock. On failure the old stream keeps playing, `error` says why and
+    // Reloading the file without holding up the caller: startReload begins
+    // decoding `path` on a thread of its own and returns at once, giving up a
+    // reload started before and not yet taken. The old stream plays on, and
     // nothing is shown to the viewer.
-    bool reload(const char* path, std::string& error);
+    void startReload(const char* path);
+
+    enum class ReloadState {
+        None,      // no reload started, or it was taken or dropped
+        Decoding,  // the thread still decodes
+        Decoded,   // a stream of reloadLengthSeconds() waits for takeReload or dropReload
+        Failed,    // the file cannot be opened or decoded: the reload is over
+    };
+    // Where the reload is, without waiting. On Failed `error` says why.
+    ReloadState pollReload(std::string& error);
+
+    // Length of the decoded stream waiting to be taken; 0 when none waits.
+    double reloadLengthSeconds() const;
+
+    // Whether that stream reaches the play position, so that taking it keeps
+    // the time; false when none waits.
+    bool reloadReachesPosition() const;
+
+    // The decoded stream replaces the old one and plays on from the same time
+    // (clamped to its length), paused if the old one was; without a stream
+    // before, it takes over from the monotonic clock. Nothing when no decoded
+    // stream waits.
+    void takeReload();
+
+    // Gives up the reload still decoding, or the decoded stream not taken.
+    void dropReload();
 
     // Frees the stream, then the audio device.
     void release();
@@ -58,6 +82,8 @@ private:
 
     audio::Stream stream = 0;
     std::uint32_t streamFlags = 0;  // the flags of `start`, for reloads
+    audio::PendingStream reloadDecoding = 0;  // a reload's file being decoded
+    audio::Stream reloadDecoded = 0;          // a reload's stream waiting to be taken
     bool isPaused = false;
     // The stream-less clock: it read `clockBase` seconds at monotonic time
     // `clockSince` and runs on from there unless paused.

@@ -17,6 +17,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -72,6 +73,37 @@ struct Prefetch {
 };
 std::unique_ptr<Prefetch> prefetched;
 
+// A file decoded on a thread of its own for a stream that is to replace a
+// playing one (streamDecodeStart), so that the caller never waits for it. The
+// thread fills `pcm`, `ok` and `error`, then sets `finished`; the main thread
+// reads them only after seeing `finished`. Destroying it asks the thread to
+// stop and waits for it, which takes at most one block of decoding.
+struct BackgroundDecode {
+    std::string path;
+    bool loop = false;
+    std::vector<Uint8> pcm;
+    bool ok = false;
+    std::string error;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> cancelled{false};
+    std::thread thread;
+    ~BackgroundDecode() {
+        cancelled = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+std::map<audio::PendingStream, std::unique_ptr<BackgroundDecode>> decodes;
+audio::PendingStream nextPending = 1;
+// Decodes given up while their thread still ran: dropped once it has ended,
+// so that giving one up never waits.
+std::vector<std::unique_ptr<BackgroundDecode>> givenUp;
+
+void dropEndedDecodes() {
+    givenUp.erase(std::remove_if(givenUp.begin(), givenUp.end(),
+                                 [](const std::unique_ptr<BackgroundDecode>& d) { return d->finished.load(); }),
+                  givenUp.end());
+}
+
 class AudioLock {
 public:
     AudioLock() {
@@ -107,9 +139,10 @@ void fillBuffer(void*, Uint8* out, int length) {
 }
 
 // Decodes the whole file into `pcm`. Only a regular file is opened, without
-// waiting (a FIFO or a directory in its place is refused at once). On failure
-// `error` says why.
-bool decodeFile(const std::string& path, std::vector<Uint8>& pcm, std::string& error) {
+// waiting (a FIFO or a directory in its place is refused at once). Stops
+// early, failing, once `cancelled` is set. On failure `error` says why.
+bool decodeFile(const std::string& path, std::vector<Uint8>& pcm, std::string& error,
+                const std::atomic<bool>* cancelled = nullptr) {
     static const bool libraryReady = mpg123_init() == MPG123_OK;
     error.clear();
     RegularFile file = openRegularFile(path.c_str());
@@ -132,9 +165,15 @@ bool decodeFile(const std::string& path, std::vector<Uint8>& pcm, std::string& e
     mpg123_format(decoder, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
     // The decoder reads the descriptor that was checked; closing it stays ours.
     bool ok = mpg123_open_fd(decoder, file.fd) == MPG123_OK;
+    bool stopped = false;
     if (ok) {
         Uint8 block[65536];
         for (;;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                ok = false;
+                stopped = true;
+                break;
+            }
             size_t done = 0;
             int result = mpg123_read(decoder, block, sizeof block, &done);
             pcm.insert(pcm.end(), block, block + done);
@@ -150,7 +189,7 @@ bool decodeFile(const std::string& path, std::vector<Uint8>& pcm, std::string& e
     closeRegularFile(file);
     pcm.resize(pcm.size() / kBytesPerFrame * kBytesPerFrame);
     ok = ok && !pcm.empty();
-    if (!ok) error = "cannot decode " + path + " as MP3 audio";
+    if (!ok) error = stopped ? "decoding of " + path + " given up" : "cannot decode " + path + " as MP3 audio";
     return ok;
 }
 
@@ -250,6 +289,55 @@ Stream streamCreateFile(const std::string& path, std::uint32_t flags) {
     return handle;
 }
 
+PendingStream streamDecodeStart(const std::string& path, std::uint32_t flags) {
+    dropEndedDecodes();
+    auto decode = std::make_unique<BackgroundDecode>();
+    BackgroundDecode& job = *decode;
+    job.path = path;
+    job.loop = (flags & kSampleLoop) != 0;
+    job.thread = std::thread([&job] {
+        runThisThreadInBackground();
+        job.ok = decodeFile(job.path, job.pcm, job.error, &job.cancelled);
+        job.finished.store(true, std::memory_order_release);
+    });
+    const PendingStream pending = nextPending++;
+    decodes[pending] = std::move(decode);
+    return pending;
+}
+
+bool streamDecodeFinished(PendingStream pending, Stream& stream, std::string& error) {
+    stream = 0;
+    error.clear();
+    auto it = decodes.find(pending);
+    if (it == decodes.end()) {
+        error = "no such decoding";
+        return true;
+    }
+    BackgroundDecode& job = *it->second;
+    if (!job.finished.load(std::memory_order_acquire)) return false;
+    job.thread.join();  // it has finished: no wait
+    if (job.ok) {
+        auto data = std::make_unique<StreamData>();
+        data->pcm = std::move(job.pcm);
+        data->loop = job.loop;
+        stream = nextHandle++;
+        streams[stream] = std::move(data);
+    } else {
+        error = job.error;
+    }
+    decodes.erase(it);
+    return true;
+}
+
+void streamDecodeCancel(PendingStream pending) {
+    auto it = decodes.find(pending);
+    if (it == decodes.end()) return;
+    it->second->cancelled = true;
+    givenUp.push_back(std::move(it->second));
+    decodes.erase(it);
+    dropEndedDecodes();
+}
+
 bool channelPlay(Stream stream, bool restart) {
     StreamData* data = find(stream);
     if (!data) return false;
@@ -323,6 +411,9 @@ void streamFree(Stream stream) {
 }
 
 void shutdown() {
+    // Decodings still running are given up (each stops within a block).
+    decodes.clear();
+    givenUp.clear();
     muted = false;
     if (!deviceOpen) return;
     SDL_CloseAudio();

@@ -34,6 +34,44 @@ bool init(int, int) {
 
 void prefetchFile(const std::string&) {}
 
+PendingStream streamDecodeStart(const std::string&, std::uint32_t flags) {
+    ScriptedAudio& state = scriptedAudio();
+    state.calls.push_back("decode");
+    state.lastFlags = flags;
+    state.runningDecodes.push_back(state.nextDecode);
+    return state.nextDecode++;
+}
+
+bool streamDecodeFinished(PendingStream pending, Stream& stream, std::string& error) {
+    ScriptedAudio& state = scriptedAudio();
+    stream = 0;
+    error.clear();
+    std::vector<PendingStream>& running = state.runningDecodes;
+    auto it = std::find(running.begin(), running.end(), pending);
+    if (it == running.end()) {
+        error = "no such decoding";
+        return true;
+    }
+    if (!state.decodesEnded) return false;
+    running.erase(it);
+    if (!state.fileExists) {
+        error = state.decodeError;
+        return true;
+    }
+    stream = state.nextStream++;
+    state.liveStreams.push_back(stream);
+    if (state.decodedLength != 0) state.streamLengths[stream] = state.decodedLength;
+    return true;
+}
+
+void streamDecodeCancel(PendingStream pending) {
+    std::vector<PendingStream>& running = scriptedAudio().runningDecodes;
+    auto it = std::find(running.begin(), running.end(), pending);
+    if (it == running.end()) return;
+    scriptedAudio().calls.push_back("cancel");
+    running.erase(it);
+}
+
 Stream streamCreateFile(const std::string&, std::uint32_t flags) {
     ScriptedAudio& state = scriptedAudio();
     state.calls.push_back("create");
@@ -67,7 +105,11 @@ std::uint64_t channelGetPosition(Stream stream) {
     return position;
 }
 
-std::uint64_t channelGetLength(Stream stream) { return live(stream) ? scriptedAudio().length : 0; }
+std::uint64_t channelGetLength(Stream stream) {
+    if (!live(stream)) return 0;
+    auto own = scriptedAudio().streamLengths.find(stream);
+    return own != scriptedAudio().streamLengths.end() ? own->second : scriptedAudio().length;
+}
 
 double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
     return live(stream) ? double(std::int64_t(bytePosition)) / kBytesPerSecond : 0.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,64 @@ TEST_F(AudioTest, AFileDecodedAheadIsTakenByTheStreamOfThatPathOnly) {
     EXPECT_EQ(audio::channelGetLength(stream), 176400u);
     EXPECT_EQ(audio::channelGetLength(second), 176400u);
     audio::streamFree(second);
+}
+
+// Waits for a decoding on its thread to end, asking as the studio does each
+// frame; false when it has not ended after a minute (a decoding that waits
+// for ever, as on a FIFO).
+bool awaitDecoding(audio::PendingStream pending, audio::Stream& made, std::string& error) {
+    const double giveUp = monotonicSeconds() + 60.0;
+    while (!audio::streamDecodeFinished(pending, made, error)) {
+        if (monotonicSeconds() > giveUp) return false;
+        sleepSeconds(0.001);
+    }
+    return true;
+}
+
+// A reload's file is decoded on a thread of its own into a stream of the same
+// length as a stream made at once; what is no file, or no MP3, ends the
+// decoding with the reason and no stream.
+TEST_F(AudioTest, AReloadsFileIsDecodedOnAThreadAndWhatIsNoFileEndsItAtOnce) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "emberwick_decode_aside";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder.mp3");
+    std::ofstream(dir / "garbage.mp3") << "this is not an mp3 file at all";
+    ASSERT_EQ(::mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::uint64_t length;
+        std::string error;
+    };
+    const Case cases[] = {
+        {sweepPath(), 176400u, ""},
+        {(dir / "fifo.mp3").string(), 0, "cannot open " + (dir / "fifo.mp3").string() + ": a FIFO, not a regular file"},
+        {(dir / "folder.mp3").string(), 0,
+         "cannot open " + (dir / "folder.mp3").string() + ": a directory, not a regular file"},
+        {"/nonexistent/Skyloom.mp3", 0, "cannot open /nonexistent/Skyloom.mp3: No such file or directory"},
+        {(dir / "garbage.mp3").string(), 0, "cannot decode " + (dir / "garbage.mp3").string() + " as MP3 audio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(audio::streamCreateFile(c.path, audio::kStreamPrescan) != 0, c.length != 0);
+        const audio::PendingStream pending = audio::streamDecodeStart(c.path, audio::kStreamPrescan);
+        audio::Stream made = 0;
+        std::string error;
+        ASSERT_TRUE(awaitDecoding(pending, made, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(audio::channelGetLength(made), c.length);
+        EXPECT_EQ(audio::channelGetPosition(made), 0u);
+        audio::streamFree(made);
+        EXPECT_TRUE(audio::streamDecodeFinished(pending, made, error)) << "spent";
+        EXPECT_EQ(made, 0u);
+    }
+    // Decodings given up, running or ended, leave nothing behind.
+    audio::streamDecodeCancel(audio::streamDecodeStart(sweepPath(), audio::kStreamPrescan));
+    const audio::PendingStream running = audio::streamDecodeStart(sweepPath(), audio::kStreamPrescan);
+    audio::Stream made = 0;
+    std::string error;
+    ASSERT_TRUE(awaitDecoding(running, made, error));
+    audio::streamFree(made);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AudioTest, PositionFollowsRealTimeAndNeverGoesBack) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "doubles/manual_clock.h"
 #include "doubles/recording_message_box.h"
@@ -166,9 +164,9 @@ TEST_F(MusicTest, ReloadPlaysTheNewStreamOnFromTheSameTime) {
         double at, newLengthMinutes, expected;
         std::vector<std::string> calls;
     } cases[] = {
-        {false, 42.5, 2.0, 42.5, {"create", "setpos", "resume", "free"}},
-        {true, 42.5, 2.0, 42.5, {"create", "setpos", "free"}},  // stays paused
-        {false, 80.0, 0.5, 30.0, {"create", "setpos", "resume", "free"}},  // the new file is shorter
+        {false, 42.5, 2.0, 42.5, {"decode", "setpos", "resume", "free"}},
+        {true, 42.5, 2.0, 42.5, {"decode", "setpos", "free"}},  // stays paused
+        {false, 80.0, 0.5, 30.0, {"decode", "setpos", "resume", "free"}},  // the new file is shorter
     };
     for (const auto& c : cases) {
         scriptedAudio() = ScriptedAudio{};
@@ -178,39 +176,62 @@ TEST_F(MusicTest, ReloadPlaysTheNewStreamOnFromTheSameTime) {
         setScriptedSeconds(c.at);
         if (c.paused) music.pause();
         scriptedAudio().calls.clear();
-        scriptedAudio().length = std::uint64_t(c.newLengthMinutes * kMinute);
+        scriptedAudio().decodedLength = std::uint64_t(c.newLengthMinutes * kMinute);
 
         std::string error;
-        ASSERT_TRUE(music.reload("x.mp3", error));
+        music.startReload("x.mp3");
+        ASSERT_EQ(music.pollReload(error), Music::ReloadState::Decoded);
+        EXPECT_DOUBLE_EQ(music.reloadLengthSeconds(), c.newLengthMinutes * 60.0);
+        EXPECT_EQ(music.syncRow(), c.at * kRowsPerSecond) << "the old stream plays until the new one is taken";
+        music.takeReload();
         EXPECT_EQ(scriptedAudio().calls, c.calls) << c.at;
         EXPECT_EQ(scriptedAudio().lastFlags, 0x20004u) << "the flags of the start";
         ASSERT_EQ(scriptedAudio().liveStreams.size(), 1u) << "the old stream is freed";
         EXPECT_NE(scriptedAudio().liveStreams[0], old);
         EXPECT_EQ(music.syncRow(), c.expected * kRowsPerSecond) << "read from the new stream";
+        EXPECT_DOUBLE_EQ(music.lengthSeconds(), c.newLengthMinutes * 60.0);
         EXPECT_EQ(music.paused(), c.paused);
-        EXPECT_TRUE(error.empty());
+        EXPECT_EQ(music.pollReload(error), Music::ReloadState::None) << "taken";
     }
 }
 
-TEST_F(MusicTest, FailedReloadKeepsTheOldStreamAndSaysWhy) {
-    std::string undecodable = ::testing::TempDir() + "emberwick_music_not_audio.mp3";
-    std::ofstream(undecodable) << "not audio";
-    struct {
-        std::string path, reason;
-    } cases[] = {{"/nonexistent/Skyloom.mp3", "cannot open /nonexistent/Skyloom.mp3"},
-                 {undecodable, "cannot decode " + undecodable}};
-    for (const auto& c : cases) {
-        scriptedAudio() = ScriptedAudio{};
-        music.start("x.mp3", 0);
-        setScriptedSeconds(12.0);
-        scriptedAudio().fileExists = false;
-        std::string error;
-        EXPECT_FALSE(music.reload(c.path.c_str(), error));
-        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
-        EXPECT_EQ(scriptedAudio().liveStreams.size(), 1u);
-        EXPECT_FLOAT_EQ(music.seconds(), 12.0f) << "the old stream still plays";
-    }
-    std::remove(undecodable.c_str());
+// The reload's decoding runs on its own: while it runs, and when it fails,
+// the old stream plays on; a newer reload gives up the older one.
+TEST_F(MusicTest, ReloadDecodesAsideAndAFailureKeepsTheOldStream) {
+    scriptedAudio().length = 2 * kMinute;
+    music.start("x.mp3", 0);
+    setScriptedSeconds(12.0);
+    scriptedAudio().calls.clear();
+    std::string error;
+    EXPECT_EQ(music.pollReload(error), Music::ReloadState::None);
+
+    scriptedAudio().decodesEnded = false;
+    music.startReload("x.mp3");
+    EXPECT_EQ(music.pollReload(error), Music::ReloadState::Decoding);
+    music.startReload("x.mp3");  // a newer save
+    EXPECT_EQ(scriptedAudio().calls, (std::vector<std::string>{"decode", "cancel", "decode"}));
+    EXPECT_EQ(scriptedAudio().runningDecodes.size(), 1u);
+
+    scriptedAudio().decodesEnded = true;
+    scriptedAudio().fileExists = false;
+    scriptedAudio().decodeError = "cannot decode x.mp3 as MP3 audio";
+    EXPECT_EQ(music.pollReload(error), Music::ReloadState::Failed);
+    EXPECT_EQ(error, "cannot decode x.mp3 as MP3 audio");
+    EXPECT_EQ(music.pollReload(error), Music::ReloadState::None) << "a failure ends the reload";
+    EXPECT_EQ(scriptedAudio().liveStreams.size(), 1u);
+    EXPECT_FLOAT_EQ(music.seconds(), 12.0f) << "the old stream still plays";
+    EXPECT_DOUBLE_EQ(music.lengthSeconds(), 120.0);
+
+    // A decoded stream that is not wanted is freed; so is one left at release.
+    scriptedAudio().fileExists = true;
+    music.startReload("x.mp3");
+    ASSERT_EQ(music.pollReload(error), Music::ReloadState::Decoded);
+    music.dropReload();
+    EXPECT_EQ(scriptedAudio().liveStreams.size(), 1u);
+    music.startReload("x.mp3");
+    ASSERT_EQ(music.pollReload(error), Music::ReloadState::Decoded);
+    music.release();
+    EXPECT_TRUE(scriptedAudio().liveStreams.empty());
     EXPECT_TRUE(shownMessages().empty());
 }
 
@@ -221,7 +242,9 @@ TEST_F(MusicTest, ReloadAfterAMissingSoundtrackTakesOverFromTheClock) {
     scriptedAudio().fileExists = true;
     scriptedAudio().length = 2 * kMinute;
     std::string error;
-    ASSERT_TRUE(music.reload("Data/Sound/Skyloom.mp3", error));
+    music.startReload("Data/Sound/Skyloom.mp3");
+    ASSERT_EQ(music.pollReload(error), Music::ReloadState::Decoded);
+    music.takeReload();
     EXPECT_EQ(scriptedAudio().position, captureBytes(7.25));
     EXPECT_DOUBLE_EQ(music.lengthSeconds(), 120.0);
     manualClockNow += 3.0;
