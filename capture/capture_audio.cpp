@@ -1,15 +1,12 @@
 // The audio module of emberwick-capture: no device and no decoding. Streams
 // exist as soon as they are asked for (a missing soundtrack only matters to the
 // video's audio track, which ffmpeg reads from the file itself), and their
-// position is the capture's own clock, in whole 44100 Hz stereo frames, as
+// position is the capture's own clock, in whole samples, as
 // the player's module reports it.
-#include <cmath>
-
 #include "capture/capture_clock.h"
 #include "platform/audio.h"
 
 namespace {
-constexpr double kBytesPerSecond = 44100.0 * 4;
 constexpr audio::Stream kStream = 1;
 double captureSeconds = 0.0;
 bool streamOpen = false;
@@ -49,13 +46,13 @@ bool channelSetPosition(Stream stream, std::uint64_t) { return stream == kStream
 
 std::uint64_t channelGetPosition(Stream stream) {
     if (stream != kStream || !streamOpen || !(captureSeconds > 0.0)) return 0;
-    return std::uint64_t(std::llround(captureSeconds * 44100.0)) * 4;
+    return sampleByteAt(captureSeconds);
 }
 
 std::uint64_t channelGetLength(Stream) { return 0; }
 
 double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
-    return stream == kStream && streamOpen ? double(bytePosition) / kBytesPerSecond : 0.0;
+    return stream == kStream && streamOpen ? double(bytePosition) / audio::kBytesPerSecond : 0.0;
 }
 
 void update(int) {}

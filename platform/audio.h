@@ -14,6 +14,22 @@ namespace audio {
 
 using Stream = std::uint32_t;  // 0 = no stream
 
+constexpr int kSampleRate = 44100;              // samples per second of every decoded stream
+constexpr std::uint64_t kBytesPerSample = 4;    // one 16-bit stereo sample
+constexpr double kBytesPerSecond = double(kSampleRate) * double(kBytesPerSample);
+
+// The byte of the whole sample nearest `seconds`: 0 for anything not above 0
+// (NaN too); `seconds` must not be huge.
+inline std::uint64_t sampleByteAt(double seconds) {
+    if (!(seconds > 0.0)) return 0;
+    double samples = seconds * double(kSampleRate) + 0.5;
+    return std::uint64_t(samples) * kBytesPerSample;
+}
+
+// The time a stream reports once positioned on the whole sample nearest
+// `seconds` (0 for anything not above 0): the times the clock reads after a seek.
+inline double wholeSampleSeconds(double seconds) { return double(sampleByteAt(seconds)) / kBytesPerSecond; }
+
 constexpr std::uint32_t kStreamPrescan = 0x20000;  // decode the whole file up front
 constexpr std::uint32_t kSampleLoop = 0x4;         // wrap to the beginning at the end
 

@@ -7,6 +7,7 @@
 
 #include "app/demo_main.h"
 #include "app/demo_state.h"
+#include "assets/file_name.h"
 #include "assets/reload_outcome.h"
 #include "render/shader_rebuild.h"
 #include "studio/soundtrack_reload.h"
@@ -18,16 +19,6 @@ std::string lowerExtension(const std::string& name) {
     std::string extension = std::filesystem::path(name).extension().string();
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-// The files a reload can act on: everything else (an editor's temporary and
-// backup files among them) is passed over before it is even waited for.
-bool mayBeShowFile(const std::string& name) {
-    static const char* const kExtensions[] = {".vert", ".frag", ".png", ".jpg", ".obj", ".mtl", ".track"};
-    const std::string extension = lowerExtension(name);
-    if (name == std::filesystem::path(kSoundtrackPath).filename().string()) return true;
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* known) { return extension == known; });
 }
 
 ReloadResult resultOf(const ReloadOutcome& outcome) {
@@ -42,19 +33,14 @@ ReloadResult resultOf(const std::string& file, bool ok, const std::string& messa
     return resultOf(ReloadOutcome{file, ok, message});
 }
 
-// Every store that holds a picture of that name, each from its own folder.
+// Every picture of that name, in both stores, each from the file it was read from.
 void reloadPicture(const std::string& name, std::vector<ReloadResult>& results) {
-    struct Source {
-        TextureStore* store;
-        const char* folder;
-    } sources[] = {{&demo.startupTextures, "Data/"}, {&demo.demoTextures, "Data/Textures/"}};
-    for (const Source& source : sources) {
-        const auto& entries = source.store->entries();
-        if (std::none_of(entries.begin(), entries.end(), [&](const TextureEntry& e) { return e.name == name; }))
-            continue;
-        std::string error;
-        bool ok = source.store->reloadTexture((source.folder + name).c_str(), name, error);
-        results.push_back(resultOf(name, ok, error));
+    for (TextureStore* store : {&demo.startupTextures, &demo.demoTextures}) {
+        for (const std::string& path : store->pathsNamed(name)) {
+            std::string error;
+            bool ok = store->reloadTexture(path.c_str(), name, error);
+            results.push_back(resultOf(name, ok, error));
+        }
     }
 }
 
@@ -66,26 +52,54 @@ void reloadTrackFile(const std::string& name, std::vector<ReloadResult>& results
     results.push_back(resultOf(name, ok, ok ? "" : "cannot be opened or holds no valid key count"));
 }
 
+void reloadPrograms(const std::string& name, std::vector<ReloadResult>& results) {
+    for (const ReloadOutcome& outcome : rebuildProgramsUsing(name)) results.push_back(resultOf(outcome));
+}
+
+void reloadModel(const std::string& name, std::vector<ReloadResult>& results) {
+    for (const ReloadOutcome& outcome : demo.modelStore.reloadModelsNamed(name)) results.push_back(resultOf(outcome));
+}
+
+void reloadModelsUsingLibrary(const std::string& name, std::vector<ReloadResult>& results) {
+    for (const ReloadOutcome& outcome : demo.modelStore.reloadModelsUsingLibrary(name))
+        results.push_back(resultOf(outcome));
+}
+
+// Decoded on a thread; its result comes from a later reloadSettled.
+void reloadSoundtrack(const std::string& name, std::vector<ReloadResult>&) {
+    studioSoundtrackReload().start(demo.music, kSoundtrackPath, name);
+}
+
+using Reloader = void (*)(const std::string& name, std::vector<ReloadResult>& results);
+
+// The kinds of file the show reads, by extension (any letter case), and
+// what reloads each: the one list, so that a file the show reads cannot be
+// taken and then dropped. The soundtrack is known by its name.
+struct FileKind {
+    const char* extension;
+    Reloader reload;
+};
+constexpr FileKind kFileKinds[] = {
+    {".vert", reloadPrograms}, {".frag", reloadPrograms}, {".png", reloadPicture}, {".jpg", reloadPicture},
+    {".obj", reloadModel},     {".mtl", reloadModelsUsingLibrary}, {".track", reloadTrackFile},
+};
+
+// What reloads the file `name`; null for a file the show does not read (an
+// editor's temporary and backup files among them), which is then passed over
+// before it is even waited for.
+Reloader reloaderFor(const std::string& name) {
+    if (name == fileNameOf(kSoundtrackPath)) return reloadSoundtrack;
+    const std::string extension = lowerExtension(name);
+    for (const FileKind& kind : kFileKinds)
+        if (extension == kind.extension) return kind.reload;
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<ReloadResult> reloadShowFile(const std::string& name) {
     std::vector<ReloadResult> results;
-    const std::string extension = lowerExtension(name);
-    if (extension == ".vert" || extension == ".frag") {
-        for (const ReloadOutcome& outcome : rebuildProgramsUsing(name)) results.push_back(resultOf(outcome));
-    } else if (extension == ".png" || extension == ".jpg") {
-        reloadPicture(name, results);
-    } else if (extension == ".obj") {
-        for (const ReloadOutcome& outcome : demo.modelStore.reloadModelsNamed(name)) results.push_back(resultOf(outcome));
-    } else if (extension == ".mtl") {
-        for (const ReloadOutcome& outcome : demo.modelStore.reloadModelsUsingLibrary(name))
-            results.push_back(resultOf(outcome));
-    } else if (extension == ".track") {
-        reloadTrackFile(name, results);
-    } else if (name == std::filesystem::path(kSoundtrackPath).filename().string()) {
-        // Decoded on a thread; its result comes from a later reloadSettled.
-        studioSoundtrackReload().start(demo.music, kSoundtrackPath, name);
-    }
+    if (Reloader reload = reloaderFor(name)) reload(name, results);
     return results;
 }
 
@@ -97,7 +111,10 @@ void LiveReload::collect(const DirectoryWatcher& watcher) {
     std::vector<RecordedChange> changes = watcher.changesSince(seen);
     seen += changes.size();
     for (const RecordedChange& change : changes) {
-        if (!leavesCompleteFile(change.kind) || !mayBeShowFile(change.name)) continue;
+        // A removed file is tried too: the reload fails, the last good
+        // version stays, and the report names the file and why.
+        const bool settled = leavesCompleteFile(change.kind) || change.kind == ChangeKind::Removed;
+        if (!settled || !reloaderFor(change.name)) continue;
         pending.note(change.name, change.at);
         auto known = std::find_if(lastWrites.begin(), lastWrites.end(),
                                   [&](const std::pair<std::string, double>& w) { return w.first == change.name; });

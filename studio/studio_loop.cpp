@@ -42,6 +42,7 @@ struct Studio {
     ReloadReport reloads;
     FrameRate rate;
     FrameSchedule schedule;
+    std::size_t noticesShown = 0;  // the watcher's notices already in `reloads`
 
     bool done = false;
     bool dragging = false;         // the left button went down on the timeline
@@ -147,6 +148,14 @@ void handleEvents(Studio& studio) {
 }
 
 void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
+    // What the watcher had to say (changes lost and rescanned, a folder it
+    // cannot watch) goes on the HUD beside the reloads.
+    const std::vector<std::string>& notices = studio.reload.watcherNotices();
+    for (; studio.noticesShown < notices.size(); ++studio.noticesShown) {
+        studio.reloads.addNotice(notices[studio.noticesShown]);
+        studio.view.report = studio.reloads.lines();
+        studio.schedule.overlayChanged();
+    }
     for (const ReloadResult& result : results) {
         studio.reloads.add(result);
         if (result.ok) {

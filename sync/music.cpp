@@ -8,21 +8,9 @@
 
 namespace {
 
-constexpr double kSamplesPerSecond = 44100.0;
-constexpr std::uint64_t kBytesPerSample = 4;  // 16-bit stereo
 // Where a seek of the stream-less clock stops (about 31 years), so that every
 // time it can hold is a whole number of samples.
 constexpr double kLongestStreamlessSeconds = 1e9;
-
-// The byte of the whole sample nearest `seconds` (0 or more, not huge).
-std::uint64_t sampleBytes(double seconds) {
-    return std::uint64_t(std::llround(seconds * kSamplesPerSecond)) * kBytesPerSample;
-}
-
-// That sample's time, as the audio module converts its byte to seconds.
-double onWholeSample(double seconds) {
-    return double(sampleBytes(seconds)) / (kSamplesPerSecond * double(kBytesPerSample));
-}
 
 // 0 for anything not above 0 (a NaN too).
 double notNegative(double seconds) { return seconds > 0.0 ? seconds : 0.0; }
@@ -34,7 +22,7 @@ void Music::start(const char* path, int loop) {
     clockBase = 0.0;
     clockSince = monotonicSeconds();
     streamFlags = loop ? audio::kStreamPrescan | audio::kSampleLoop : audio::kStreamPrescan;
-    if (!audio::init(1, 44100)) showMessageBox("Bass init failed! Remembered the bass.dll file?");
+    if (!audio::init(1, audio::kSampleRate)) showMessageBox("Bass init failed! Remembered the bass.dll file?");
     stream = audio::streamCreateFile(path, streamFlags);
     if (stream == 0) showMessageBox("Bass file loading failed!");
     if (!audio::channelPlay(stream, true)) showMessageBox("Music failed to play!");
@@ -44,14 +32,14 @@ void Music::start(const char* path, int loop) {
     clockSince = monotonicSeconds();
 }
 
-double Music::positionSeconds() const {
+double Music::position() const {
     if (stream == 0) return isPaused ? clockBase : clockBase + (monotonicSeconds() - clockSince);
     return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream));
 }
 
-float Music::seconds() const { return static_cast<float>(positionSeconds()); }
+float Music::seconds() const { return static_cast<float>(position()); }
 
-double Music::syncRow() const { return positionSeconds() * kRowsPerSecond; }
+double Music::syncRow() const { return position() * kRowsPerSecond; }
 
 double Music::lengthSeconds() const {
     return stream == 0 ? 0.0 : audio::channelBytes2Seconds(stream, audio::channelGetLength(stream));
@@ -60,18 +48,18 @@ double Music::lengthSeconds() const {
 void Music::seek(double seconds) {
     seconds = notNegative(seconds);
     if (stream == 0) {
-        clockBase = onWholeSample(std::min(seconds, kLongestStreamlessSeconds));
+        clockBase = audio::wholeSampleSeconds(std::min(seconds, kLongestStreamlessSeconds));
         clockSince = monotonicSeconds();
         return;
     }
     std::uint64_t length = audio::channelGetLength(stream);
-    audio::channelSetPosition(stream, std::min(sampleBytes(std::min(seconds, lengthSeconds())), length));
+    audio::channelSetPosition(stream, std::min(audio::sampleByteAt(std::min(seconds, lengthSeconds())), length));
 }
 
 void Music::pause() {
     if (isPaused) return;
     if (stream == 0)
-        clockBase = positionSeconds();
+        clockBase = position();
     else
         audio::channelPause(stream);
     isPaused = true;
@@ -105,7 +93,7 @@ double Music::reloadLengthSeconds() const {
 }
 
 bool Music::reloadReachesPosition() const {
-    return reloadDecoded != 0 && reloadLengthSeconds() >= positionSeconds();
+    return reloadDecoded != 0 && reloadLengthSeconds() >= position();
 }
 
 void Music::takeReload() {
@@ -113,8 +101,8 @@ void Music::takeReload() {
     const audio::Stream fresh = reloadDecoded;
     reloadDecoded = 0;
     std::uint64_t length = audio::channelGetLength(fresh);
-    double at = std::min(notNegative(positionSeconds()), audio::channelBytes2Seconds(fresh, length));
-    audio::channelSetPosition(fresh, std::min(sampleBytes(at), length));
+    double at = std::min(notNegative(position()), audio::channelBytes2Seconds(fresh, length));
+    audio::channelSetPosition(fresh, std::min(audio::sampleByteAt(at), length));
     if (!isPaused) audio::channelPlay(fresh, false);  // takes over from the old stream
     audio::streamFree(stream);
     stream = fresh;

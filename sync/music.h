@@ -20,6 +20,13 @@ public:
     // The position being heard, in seconds, rounded to single precision.
     float seconds() const;
 
+    // The same position in double precision: the time of the makers' tools,
+    // which compare it with lengths, loop points and seek targets.
+    // seconds() == float(position()). Without a stream (the file was missing
+    // or undecodable) the clock is the time since `start` on the monotonic
+    // clock, moved by seeks and stopped by pauses.
+    double position() const;
+
     // The position being heard, in sync rows (a position query of its own).
     double syncRow() const;
 
@@ -75,11 +82,6 @@ public:
     void release();
 
 private:
-    // Position in seconds as a double. Without a stream (the file was missing
-    // or undecodable) the clock is the time since `start` on the monotonic
-    // clock, moved by seeks and stopped by pauses.
-    double positionSeconds() const;
-
     audio::Stream stream = 0;
     std::uint32_t streamFlags = 0;  // the flags of `start`, for reloads
     audio::PendingStream reloadDecoding = 0;  // a reload's file being decoded

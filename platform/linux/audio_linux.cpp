@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kBytesPerFrame = 4;  // 16-bit stereo
-constexpr double kBytesPerSecond = double(kRate) * kBytesPerFrame;
+constexpr int kRate = audio::kSampleRate;
+constexpr int kBytesPerFrame = int(audio::kBytesPerSample);
+constexpr double kBytesPerSecond = audio::kBytesPerSecond;
 constexpr Uint16 kDeviceBufferFrames = 1024;
 
 struct StreamData {
