@@ -38,7 +38,7 @@ plain=$?
 
 # The tests that run the start-up's helper threads (decoding ahead of the
 # loading screen, the soundtrack decoded ahead and for a reload), built with
-# ThreadSanitizer.
+# ThreadSanitizer, and the watcher's thread with the studio reading its changes.
 # Only these targets are built there; their tests need the build's shaders.
 echo "== start-up threads, ThreadSanitizer build =="
 tsan="$root/build-tsan"
@@ -46,7 +46,7 @@ cmake -S "$root" -B "$tsan" -DEMBERWICK_TSAN=ON -DEMBERWICK_BENCH=OFF >/dev/null
   cmake --build "$tsan" -j"$(nproc)" --target unit_tests gl_tests platform_tests &&
   rm -rf "$tsan/Data" && mkdir -p "$tsan/Data" && cp -r "$root/build/Data/Shaders" "$tsan/Data/" &&
   TSAN_OPTIONS="halt_on_error=1" "${xvfb[@]}" ctest --test-dir "$tsan" --output-on-failure --timeout 600 \
-    -R 'AssetPreloader|LoadingScreen|TextureStore|AudioTest.AFileDecodedAhead|AudioTest.AReloadsFileIsDecodedOnAThread'
+    -R 'AssetPreloader|LoadingScreen|TextureStore|AudioTest.AFileDecodedAhead|AudioTest.AReloadsFileIsDecodedOnAThread|WatcherFixture|LiveReloadFixture'
 threaded=$?
 
 # A short run of every fuzz harness, so that a reader that breaks on input the

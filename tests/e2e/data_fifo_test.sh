@@ -12,8 +12,7 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
-cp -r "$build/Data" "$work/" || fail "no Data in $build"
-cd "$work" || fail "no scratch folder"
+work_on_data_copy
 
 # Replaces Data file $1 by a FIFO, renamed into place as an editor saves.
 fifo_in_place() {

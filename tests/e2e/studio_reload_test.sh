@@ -10,8 +10,7 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
-cp -r "$build/Data" "$work/" || fail "no Data in $build"
-cd "$work" || fail "no scratch folder"
+work_on_data_copy
 shaders=Data/Shaders
 cp "$shaders/NormalMap.frag" "$work/NormalMap.frag.good"
 cp Data/Textures/02.png "$work/02.png.good"           # the subtitle, shown at 20 s

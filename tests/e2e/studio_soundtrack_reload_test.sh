@@ -7,23 +7,13 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
-cp -r "$build/Data" "$work/" || fail "no Data in $build"
-cd "$work" || fail "no scratch folder"
+work_on_data_copy
 mp3=Data/Sound/Skyloom.mp3
 cp "$mp3" "$work/whole.mp3"
 size=$(stat -c %s "$work/whole.mp3")
 
 launch_studio --size 320x180 --from 100 --paused --mute
 wait_for_time 1:40.000
-
-# Waits for a line of the studio's standard error matching $1.
-wait_for_line() {
-    for ((i = 0; i < 150; i++)); do
-        grep -q "$1" "$work/studio.txt" && return 0
-        sleep 0.1
-    done
-    fail "no line '$1': $(cat "$work/studio.txt")"
-}
 
 head -c $((size / 2)) "$work/whole.mp3" >"$mp3"
 wait_for_line "shorter than the play position (100.00 s)"

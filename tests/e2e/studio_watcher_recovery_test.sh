@@ -9,8 +9,7 @@ build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
 trap '[ -n "${player:-}" ] && kill -CONT "$player" 2>/dev/null; stop_player; rm -rf "$work"' EXIT
-cp -r "$build/Data" "$work/" || fail "no Data in $build"
-cd "$work" || fail "no scratch folder"
+work_on_data_copy
 shader=Data/Shaders/NormalMap.frag
 mkdir Data/Many  # watched from the start, so touching files in it fills the queue
 
@@ -25,14 +24,6 @@ wait_for_count() {
         sleep 0.1
     done
     fail "the shader has not $2 lines \"$1\": $(tail -20 "$work/studio.txt")"
-}
-# Waits for a line on standard error that matches $1.
-wait_for_notice() {
-    for ((i = 0; i < 600; i++)); do
-        grep -q "^emberwick-studio: $1" "$work/studio.txt" && return 0
-        sleep 0.1
-    done
-    fail "no notice \"$1\": $(tail -20 "$work/studio.txt")"
 }
 # Saves the shader in place, broken: only that save can give its refusal,
 # whatever else is reloaded meanwhile. Then saves a good one with colour $1,
@@ -52,15 +43,15 @@ save_shader_twice() {
 kill -STOP "$player"
 (cd Data/Many && seq -f 'f%05g' 20000 | xargs touch) || fail "cannot touch the files"
 kill -CONT "$player"
-wait_for_notice "the system lost file changes in Data, so it was rescanned"
+wait_for_line "^emberwick-studio: the system lost file changes in Data, so it was rescanned" 600
 save_shader_twice "1.0, 0.0, 0.0"
 rm -rf Data/Many
 
 # Data replaced by a copy: every file in it is new, so each reloads; a save
 # of the shader in the new Data is heard.
 mv Data Data.old && cp -r Data.old Data || fail "cannot replace Data"
-wait_for_notice "Data was moved away or removed"
-wait_for_notice "a new Data is watched"
+wait_for_line "^emberwick-studio: Data was moved away or removed" 600
+wait_for_line "^emberwick-studio: a new Data is watched" 600
 save_shader_twice "0.0, 1.0, 0.0"
 kill -0 "$player" 2>/dev/null || fail "the studio ended: $(tail -20 "$work/studio.txt")"
 

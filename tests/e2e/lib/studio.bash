@@ -9,6 +9,24 @@ capture=$build/capture/emberwick-capture
 work=$(mktemp -d)
 trap 'stop_player; rm -rf "$work"' EXIT
 
+# Copies the build's Data into the scratch folder and works there, so that a
+# test may change, replace or remove its files.
+work_on_data_copy() {
+    cp -r "$build/Data" "$work/" || fail "no Data in $build"
+    cd "$work" || fail "no scratch folder"
+}
+
+# Waits up to $2 tenths of a second (150 if not given) for a line of the
+# studio's standard error that matches $1.
+wait_for_line() {
+    local i
+    for ((i = 0; i < ${2:-150}; i++)); do
+        grep -q "$1" "$work/studio.txt" && return 0
+        sleep 0.1
+    done
+    fail "no line \"$1\": $(tail -20 "$work/studio.txt")"
+}
+
 # Starts the studio from the current folder with arguments "$@", standard
 # error in $work/studio.txt; sets player (for the EXIT trap) and win.
 launch_studio() {
