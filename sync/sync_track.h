@@ -69,6 +69,14 @@ int loadTrack(SyncDevice* device, SyncTrack* track);
 // stays where it is, so pointers to it stay valid.
 int reloadTrack(SyncDevice* device, SyncTrack* track);
 
+// The studio's editor: the track's keys replaced by a copy of `count` keys
+// (which may be the track's own), so the next evaluation sees them. 0 on
+// success with the old keys freed; -1 with the old keys kept when `count` is
+// negative or the copy cannot be allocated. The track record stays where it
+// is, so pointers to it stay valid; the copy is owned by the track and freed
+// with its device.
+int replaceTrackKeys(SyncTrack* track, const SyncKey* keys, int count);
+
 // The track read from the file of that name (no directory): "<last component
 // of basePath>_<track name>.track", "sync_camview.x.track" for the base path
 // "Data/Rocket/sync". Null when the name has another form or no track of the
