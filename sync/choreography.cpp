@@ -266,29 +266,23 @@ std::string valueText(float value) {
     return (negative ? "-" : "") + plain;
 }
 
-void padTo(std::string& line, std::size_t column) {
-    if (line.size() < column) line.append(column - line.size(), ' ');
+// Appends `field` from `column` on, or after one space where the line
+// already reaches that far.
+void appendAt(std::string& line, std::size_t column, const std::string& field) {
+    line.append(line.size() < column ? column - line.size() : 1, ' ');
+    line += field;
 }
 
 // A key line in the columns of the hand-written ones: the beat from column 2,
-// the value's sign in column 9 and its digits from column 10, the
-// interpolation from column 16, a comment from column 28; at least one space
-// between fields that outgrow their columns.
+// the value's digits from column 10 (a minus sign before them), the
+// interpolation from column 16, a comment from column 28; one space between
+// fields that outgrow their columns.
 std::string keyLine(const SyncKey& key, const std::string& comment, const std::string& ending) {
     std::string line = "  " + beatText(key.row);
-    padTo(line, 8);
-    line += ' ';
     const std::string value = valueText(key.value);
-    if (value[0] != '-') line += ' ';
-    line += value;
-    padTo(line, 15);
-    line += ' ';
-    line += kInterpolationNames[key.type];
-    if (!comment.empty()) {
-        padTo(line, 27);
-        line += ' ';
-        line += comment;
-    }
+    appendAt(line, value[0] == '-' ? 9 : 10, value);
+    appendAt(line, 16, kInterpolationNames[key.type]);
+    if (!comment.empty()) appendAt(line, 28, comment);
     return line + ending;
 }
 

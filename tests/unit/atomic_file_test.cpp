@@ -1,0 +1,141 @@
+// Replacing a file atomically: the new bytes and the old permissions, or on
+// failure the old file whole and no temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/atomic_file_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        // Open to everyone, for the case that runs without super-user rights.
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static mode_t modeOf(const std::string& path) {
+        struct stat status;
+        return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+    std::vector<std::string> namesIn(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    bool write(const std::string& path, const std::string& bytes, std::string& error) {
+        return writeFileAtomically(path, bytes.data(), bytes.size(), error);
+    }
+    std::string dir;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheContentAndKeepsThePermissions) {
+    const std::string path = dir + "/tracks.txt";
+    std::ofstream(path) << "the old version, longer than the new one";
+    ASSERT_EQ(chmod(path.c_str(), 0751), 0);
+    std::string error = "stale";
+    ASSERT_TRUE(write(path, "new", error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(modeOf(path), mode_t(0751));
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"tracks.txt"}) << "no temporary file is left";
+
+    const std::string big(3 << 20, 'x');
+    ASSERT_TRUE(write(path, big, error)) << error;
+    EXPECT_EQ(contents(path), big);
+    ASSERT_TRUE(write(path, "", error)) << error;
+    EXPECT_EQ(contents(path), "");
+}
+
+TEST_F(AtomicFileTest, ANewFileGetsTheUsualModeUnderTheUmask) {
+    const mode_t previous = umask(027);
+    std::string error;
+    const bool written = write(dir + "/new.track", "bytes", error);
+    umask(previous);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(contents(dir + "/new.track"), "bytes");
+    EXPECT_EQ(modeOf(dir + "/new.track"), mode_t(0640));
+}
+
+// The process gives up its super-user rights (which write into read-only
+// folders) for the duration of `action`, where it has them.
+void unprivileged(const std::function<void()>& action) {
+    if (geteuid() != 0) return action();
+    ASSERT_EQ(seteuid(65534), 0);
+    action();
+    ASSERT_EQ(seteuid(0), 0);
+}
+
+TEST_F(AtomicFileTest, AFailureLeavesTheOldFileWholeAndNoTemporaryFile) {
+    struct Case {
+        const char* what;
+        std::string folder, name;
+        std::function<void(const std::string& folder)> prepare;
+        bool unprivileged;   // written without super-user rights
+        std::string reason;  // after "cannot write <path>: "
+    };
+    const Case cases[] = {
+        {"read-only folder", dir + "/locked", "file.txt",
+         [](const std::string& folder) { ASSERT_EQ(chmod(folder.c_str(), 0555), 0); }, true,
+         "cannot make a temporary file in " + dir + "/locked: Permission denied"},
+        {"missing folder", dir + "/missing", "file.txt", [](const std::string& folder) { fs::remove_all(folder); }, false,
+         "cannot make a temporary file in " + dir + "/missing: No such file or directory"},
+        {"a folder in the way", dir + "/taken", "file.txt",
+         [](const std::string& folder) {
+             fs::remove(folder + "/file.txt");
+             fs::create_directory(folder + "/file.txt");
+         },
+         false, "cannot put the new version in place: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directory(c.folder);
+        const std::string path = c.folder + "/" + c.name;
+        std::ofstream(path) << "the old version";
+        c.prepare(c.folder);
+        const bool present = fs::exists(c.folder);
+        const std::vector<std::string> before = present ? namesIn(c.folder) : std::vector<std::string>{};
+        const std::string old = contents(path);
+
+        bool written = true;
+        std::string error;
+        auto attempt = [&] { written = write(path, "the new version", error); };
+        if (c.unprivileged)
+            unprivileged(attempt);
+        else
+            attempt();
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(error, "cannot write " + path + ": " + c.reason) << c.what;
+        EXPECT_EQ(contents(path), old) << c.what;
+        if (present) {
+            EXPECT_EQ(namesIn(c.folder), before) << c.what << ": no temporary file is left";
+            fs::permissions(c.folder, fs::perms::owner_all, fs::perm_options::add);
+        }
+    }
+}
+
+}  // namespace
