@@ -55,6 +55,8 @@ double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
     return stream == kStream && streamOpen ? double(bytePosition) / audio::kBytesPerSecond : 0.0;
 }
 
+std::vector<float> channelBlockPeaks(Stream, int) { return {}; }
+
 void update(int) {}
 
 void streamFree(Stream) { streamOpen = false; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 // The audio module: plays one compressed stream and reports what is being heard.
@@ -97,6 +98,12 @@ std::uint64_t channelGetLength(Stream stream);
 
 // Converts a byte position to seconds. 0 for an invalid stream.
 double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition);
+
+// The loudest sample of each block of `samplesPerBlock` samples of the
+// decoded stream, both channels, from 0 (silence) to 1 (full scale), from the
+// stream's start (the last block may be shorter). Empty for an invalid stream
+// or a block size below 1. For drawing the soundtrack's waveform.
+std::vector<float> channelBlockPeaks(Stream stream, int samplesPerBlock);
 
 // Lets the module do per-frame work. The output runs on its own thread, so
 // this has nothing to do; it exists so callers keep one place for that work.

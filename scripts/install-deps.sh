@@ -15,6 +15,8 @@ packages=(
   libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
   libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
+  # the studio's tools UI (Dear ImGui with its OpenGL2 renderer)
+  libimgui-dev
   # CRCs of PNG chunks in the picture guard
   zlib1g-dev
   # the generators of the production's Data tree (tools/)

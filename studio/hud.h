@@ -49,9 +49,7 @@ public:
 
     // Draws the HUD into the window's (default) framebuffer, `width` x `height`
     // pixels, over whatever it holds. Leaves every piece of GL state as it
-    // found it: matrices and matrix mode, viewport, enables, blending, colour,
-    // the current program, the active texture unit and every unit's texture,
-    // the bound framebuffers. Uses no client state (immediate mode only).
+    // found it (see OverlayGlState). Immediate mode only.
     void draw(const HudView& view, int width, int height) const;
 
     // The music time under a window point (SDL mouse coordinates: origin at the

@@ -133,7 +133,9 @@ std::vector<ReloadResult> LiveReload::reloadSettled(double now) {
     };
     for (const std::string& name : pending.takeQuiet(now)) {
         const double lastWrite = lastWriteOf(name);
-        for (ReloadResult& result : reloadShowFile(name)) {
+        std::vector<ReloadResult> reloaded;
+        if (!take || !take(name, reloaded)) reloaded = reloadShowFile(name);
+        for (ReloadResult& result : reloaded) {
             result.lastWrite = lastWrite;
             results.push_back(std::move(result));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,14 @@ public:
 
     static constexpr double kQuietSeconds = 0.1;
 
+    // A handler that may take a settled file before the show reloads it (the
+    // track editor takes the track files): true when it took the file, with
+    // what to report added to the results.
+    using Taker = std::function<bool(const std::string& name, std::vector<ReloadResult>& results)>;
+    void takeFilesWith(Taker taker) { take = std::move(taker); }
+
 private:
+    Taker take;
     std::size_t seen = 0;  // watcher entries already taken
     std::vector<std::string> notices;
     ChangeCoalescer pending{kQuietSeconds};

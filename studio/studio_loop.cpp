@@ -2,16 +2,23 @@
 
 #include <GL/glew.h>
 #include <SDL/SDL.h>
+#include <imgui.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/demo_main.h"
 #include "app/demo_state.h"
+#include "assets/file_name.h"
 #include "app/main_loop.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/termination.h"
@@ -25,13 +32,16 @@
 #include "studio/live_reload.h"
 #include "studio/reload_report.h"
 #include "studio/show_canvas.h"
+#include "studio/tools_ui.h"
+#include "studio/track_editor.h"
+#include "studio/track_files.h"
 #include "studio/transport.h"
 
 namespace {
 
 // Everything the studio keeps between frames. Lives for one runStudio call.
 struct Studio {
-    explicit Studio(double endSeconds) : transport(endSeconds) {}
+    Studio(double endSeconds, const StudioGrid& grid_) : transport(endSeconds), grid(grid_) {}
 
     Transport transport;
     ShowCanvas canvas;
@@ -43,6 +53,19 @@ struct Studio {
     FrameRate rate;
     FrameSchedule schedule;
     std::size_t noticesShown = 0;  // the watcher's notices already in `reloads`
+    StudioGrid grid;
+
+    // The track editor, over the show's sync device (none without one).
+    ToolsUi ui;
+    std::unique_ptr<TrackFiles> files;
+    std::unique_ptr<TrackEditor> editor;
+    std::vector<float> peaks;       // the soundtrack's loudness per block, for the lanes
+    double uiTime = 0.0;            // monotonic time of the last UI frame
+    // A question waiting for the maker's answer, in a box over everything.
+    enum class Prompt { None, Quit, Conflict, Recovery };
+    Prompt prompt = Prompt::None;
+    bool promptBoxOpen = false;  // ImGui holds the question's box open
+    std::map<std::string, TrackKeys> recovered;  // a recovery file's keys, offered at start
 
     bool done = false;
     bool dragging = false;         // the left button went down on the timeline
@@ -88,17 +111,58 @@ void togglePause(Studio& studio) {
     }
 }
 
+bool hasUnsaved(const Studio& studio) {
+    return studio.editor && !studio.editor->history().unsavedTracks().empty();
+}
+
+// Ending the studio: asked first while edits are unsaved.
+void askToQuit(Studio& studio) {
+    if (hasUnsaved(studio) && studio.ui.ready()) studio.prompt = Studio::Prompt::Quit;
+    else studio.done = true;
+}
+
+void noteOnHud(Studio& studio, const std::string& text) {
+    if (text.empty()) return;
+    std::fprintf(stderr, "emberwick-studio: %s\n", text.c_str());
+    studio.reloads.addNotice(text);
+    studio.view.report = studio.reloads.lines();
+    studio.schedule.overlayChanged();
+}
+
+void saveTracks(Studio& studio) {
+    if (!studio.editor) return;
+    std::string message;
+    studio.files->save(studio.editor->history(), message);
+    noteOnHud(studio, message);
+}
+
 void onKey(Studio& studio, const SDL_keysym& key) {
     const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    const int beatOrBar = shift ? kRowsPerBar : kRowsPerBeat;
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    const int beatOrBar = shift ? studio.grid.rowsPerBar() : studio.grid.rowsPerBeat;
     Transport& transport = studio.transport;
+    if (ctrl && key.sym == SDLK_s) {
+        saveTracks(studio);
+        return;
+    }
+    if (studio.editor) {
+        std::optional<double> seek;
+        const double from = transport.hasLoopIn() && transport.hasLoopOut() ? transport.loopStart() : NAN;
+        const double to = transport.hasLoopIn() && transport.hasLoopOut() ? transport.loopEnd() : NAN;
+        if (studio.editor->onKey(key, now(), from, to, seek)) {
+            if (seek) seekTo(studio, *seek);
+            noteOnHud(studio, studio.editor->takeMessage());
+            studio.schedule.overlayChanged();
+            return;
+        }
+    }
     switch (key.sym) {
-        case SDLK_ESCAPE: studio.done = true; break;
+        case SDLK_ESCAPE: askToQuit(studio); break;
         case SDLK_SPACE: togglePause(studio); break;
         case SDLK_LEFT: seekTo(studio, transport.stepped(now(), -beatOrBar)); break;
         case SDLK_RIGHT: seekTo(studio, transport.stepped(now(), beatOrBar)); break;
-        case SDLK_PAGEUP: seekTo(studio, transport.stepped(now(), -8 * kRowsPerBar)); break;
-        case SDLK_PAGEDOWN: seekTo(studio, transport.stepped(now(), 8 * kRowsPerBar)); break;
+        case SDLK_PAGEUP: seekTo(studio, transport.stepped(now(), -8 * studio.grid.rowsPerBar())); break;
+        case SDLK_PAGEDOWN: seekTo(studio, transport.stepped(now(), 8 * studio.grid.rowsPerBar())); break;
         case SDLK_HOME: seekTo(studio, 0.0); break;
         case SDLK_i: transport.setLoopIn(now()); break;
         case SDLK_o: transport.setLoopOut(now()); break;
@@ -124,11 +188,59 @@ void onPointer(Studio& studio, int x, int y, bool pressed) {
     seekTo(studio, seconds);
 }
 
+// The tools UI is drawn while the lanes or a question are on screen.
+bool uiShown(const Studio& studio) {
+    return studio.ui.ready() &&
+           ((studio.editor && studio.editor->shown()) || studio.prompt != Studio::Prompt::None || studio.promptBoxOpen);
+}
+
+void restoreRecovered(Studio& studio, bool restore);
+void resolveConflict(Studio& studio, bool takeFile);
+
+// While a question is open its keys answer it and nothing else acts.
+void onPromptKey(Studio& studio, SDLKey key) {
+    using Prompt = Studio::Prompt;
+    switch (studio.prompt) {
+        case Prompt::Quit:
+            if (key == SDLK_s) {
+                saveTracks(studio);
+                if (!hasUnsaved(studio)) studio.done = true;
+                studio.prompt = Prompt::None;
+            } else if (key == SDLK_d) {
+                studio.done = true;
+            } else if (key == SDLK_c || key == SDLK_ESCAPE) {
+                studio.prompt = Prompt::None;
+            }
+            break;
+        case Prompt::Conflict:
+            if (key == SDLK_f || key == SDLK_m) resolveConflict(studio, key == SDLK_f);
+            break;
+        case Prompt::Recovery:
+            if (key == SDLK_r || key == SDLK_d) restoreRecovered(studio, key == SDLK_r);
+            break;
+        case Prompt::None: break;
+    }
+    studio.schedule.overlayChanged();
+}
+
 void handleEvents(Studio& studio) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        bool taken = false;
+        if (uiShown(studio)) {
+            // The UI answers to every event it sees (hover, focus).
+            studio.schedule.overlayChanged();
+            taken = studio.ui.handleEvent(event);
+        } else if (studio.ui.ready()) {
+            studio.ui.handleEvent(event);  // keeps its key and button state whole
+        }
+        if (studio.prompt != Studio::Prompt::None) {
+            if (event.type == SDL_KEYDOWN) onPromptKey(studio, event.key.keysym.sym);
+            continue;
+        }
+        if (taken && event.type != SDL_QUIT) continue;
         switch (event.type) {
-            case SDL_QUIT: studio.done = true; break;
+            case SDL_QUIT: askToQuit(studio); break;
             case SDL_KEYDOWN: onKey(studio, event.key.keysym); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) onPointer(studio, event.button.x, event.button.y, true);
@@ -144,8 +256,22 @@ void handleEvents(Studio& studio) {
             default: break;
         }
     }
-    if (terminationRequested()) studio.done = true;
+    if (terminationRequested()) {
+        // Unsaved edits go into the recovery file, which the next start offers.
+        if (hasUnsaved(studio)) {
+            std::string error;
+            if (TrackFiles::writeRecovery(studio.editor->history(), error))
+                std::fprintf(stderr, "emberwick-studio: unsaved track edits kept in %s\n", TrackFiles::recoveryPath());
+            else
+                std::fprintf(stderr, "emberwick-studio: unsaved track edits could not be kept: %s\n", error.c_str());
+        }
+        studio.done = true;
+    }
 }
+
+// The soundtrack's loudness in blocks of kPeakSamples samples, for the lanes' waveform.
+constexpr int kPeakSamples = 256;
+void refreshPeaks(Studio& studio) { studio.peaks = demo.music.blockPeaks(kPeakSamples); }
 
 void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
     // What the watcher had to say (changes lost and rescanned, a folder it
@@ -167,6 +293,8 @@ void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
         }
     }
     if (results.empty()) return;
+    for (const ReloadResult& result : results)
+        if (result.ok && result.file == fileNameOf(kSoundtrackPath)) refreshPeaks(studio);
     studio.view.report = studio.reloads.lines();
     // A reloaded soundtrack may be longer or shorter.
     const double length = demo.music.lengthSeconds();
@@ -195,6 +323,7 @@ void updateCaption(Studio& studio) {
     const bool paused = demo.music.paused();
     std::string caption = "Emberwick studio  " + formatClock(paused ? now() : studio.previousSeconds);
     if (paused) caption += "  paused";
+    if (hasUnsaved(studio)) caption += "  (" + studio.editor->unsavedSummary() + ")";
     if (caption == studio.caption) return;
     SDL_WM_SetCaption(caption.c_str(), nullptr);
     studio.caption = caption;
@@ -261,6 +390,132 @@ void followPlayback(Studio& studio) {
     }
 }
 
+// The choreography text's changes come in; questions waiting for the maker
+// open; edits go into the live tracks, so the next frame shows them.
+void followEdits(Studio& studio) {
+    std::vector<ReloadResult> results;
+    studio.files->pollText(monotonicSeconds(), studio.editor->history(), results);
+    reportReloads(studio, results);
+    if (!studio.files->conflicts().empty() && studio.prompt == Studio::Prompt::None)
+        studio.prompt = Studio::Prompt::Conflict;
+    if (studio.editor->applyToShow()) studio.schedule.contentChanged();
+    noteOnHud(studio, studio.editor->takeMessage());
+    updateCaption(studio);
+}
+
+void restoreRecovered(Studio& studio, bool restore) {
+    if (restore) {
+        EditHistory& history = studio.editor->history();
+        int restored = 0;
+        for (const auto& entry : studio.recovered) {
+            const int track = history.findTrack(entry.first);
+            if (track >= 0 && history.apply(track, entry.second)) ++restored;
+        }
+        noteOnHud(studio, "restored unsaved edits of " + std::to_string(restored) + " tracks from " +
+                              TrackFiles::recoveryPath());
+    } else {
+        noteOnHud(studio, std::string("discarded the unsaved edits in ") + TrackFiles::recoveryPath());
+    }
+    std::remove(TrackFiles::recoveryPath());
+    studio.recovered.clear();
+    studio.prompt = Studio::Prompt::None;
+}
+
+void resolveConflict(Studio& studio, bool takeFile) {
+    std::vector<TrackConflict>& conflicts = studio.files->conflicts();
+    if (conflicts.empty()) {
+        studio.prompt = Studio::Prompt::None;
+        return;
+    }
+    const TrackConflict conflict = conflicts.front();
+    conflicts.erase(conflicts.begin());
+    EditHistory& history = studio.editor->history();
+    if (takeFile) {
+        history.replaceFromDisk(conflict.track, conflict.diskKeys);
+        noteOnHud(studio, history.name(conflict.track) + ": took the keys from " + conflict.source +
+                              " (Ctrl+Z brings the edits back)");
+    } else {
+        noteOnHud(studio, history.name(conflict.track) + ": kept the studio's edits; Ctrl+S saves them over " +
+                              conflict.source);
+    }
+    studio.prompt = conflicts.empty() ? Studio::Prompt::None : Studio::Prompt::Conflict;
+}
+
+// The open question, as a box in the middle of the window; its buttons and
+// their keys (in brackets) answer it.
+void drawPrompt(Studio& studio) {
+    using Prompt = Studio::Prompt;
+    const char* id = "##question";
+    if (studio.prompt == Prompt::None) {
+        // Answered by a key: the box closes from inside its own frame.
+        if (studio.promptBoxOpen && ImGui::BeginPopupModal(id)) {
+            ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        studio.promptBoxOpen = false;
+        return;
+    }
+    if (!studio.promptBoxOpen) ImGui::OpenPopup(id);
+    studio.promptBoxOpen = true;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.35f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar))
+        return;
+    switch (studio.prompt) {
+        case Prompt::Quit:
+            ImGui::Text("%s. Save before quitting?", studio.editor->unsavedSummary().c_str());
+            if (ImGui::Button("Save [S]")) onPromptKey(studio, SDLK_s);
+            ImGui::SameLine();
+            if (ImGui::Button("Discard [D]")) onPromptKey(studio, SDLK_d);
+            ImGui::SameLine();
+            if (ImGui::Button("Cancel [C]")) onPromptKey(studio, SDLK_c);
+            break;
+        case Prompt::Conflict: {
+            const TrackConflict& conflict = studio.files->conflicts().front();
+            ImGui::Text("%s changed on disk while the studio holds unsaved edits of %s.", conflict.source.c_str(),
+                        studio.editor->history().name(conflict.track).c_str());
+            if (ImGui::Button("Take the file's keys [F]")) onPromptKey(studio, SDLK_f);
+            ImGui::SameLine();
+            if (ImGui::Button("Keep my edits [M]")) onPromptKey(studio, SDLK_m);
+            break;
+        }
+        case Prompt::Recovery:
+            ImGui::Text("%s holds unsaved edits of %zu tracks from an earlier session.", TrackFiles::recoveryPath(),
+                        studio.recovered.size());
+            if (ImGui::Button("Restore [R]")) onPromptKey(studio, SDLK_r);
+            ImGui::SameLine();
+            if (ImGui::Button("Discard [D]")) onPromptKey(studio, SDLK_d);
+            break;
+        case Prompt::None: break;
+    }
+    if (studio.prompt == Prompt::None) {
+        ImGui::CloseCurrentPopup();
+        studio.promptBoxOpen = false;
+    }
+    ImGui::EndPopup();
+}
+
+// The tools UI over the frame: the lanes and any open question.
+void drawToolsUi(Studio& studio) {
+    const double current = monotonicSeconds();
+    studio.ui.beginFrame(demo.settings.width, demo.settings.height, current - studio.uiTime);
+    studio.uiTime = current;
+    if (studio.editor) {
+        EditorFrame frame;
+        frame.seconds = now();
+        frame.endSeconds = studio.transport.endSeconds();
+        frame.loopShown = studio.transport.hasLoopIn() && studio.transport.hasLoopOut();
+        frame.looping = studio.transport.loopActive();
+        frame.loopIn = studio.transport.loopStart();
+        frame.loopOut = studio.transport.loopEnd();
+        frame.peaks = &studio.peaks;
+        frame.secondsPerPeak = double(kPeakSamples) / audio::kSampleRate;
+        studio.editor->drawPanel(frame, (SDL_GetModState() & KMOD_SHIFT) != 0);
+    }
+    drawPrompt(studio);
+    studio.ui.draw();
+}
+
 void runFrame(Studio& studio) {
     audio::update(0);
     handleEvents(studio);
@@ -270,6 +525,7 @@ void runFrame(Studio& studio) {
     studio.reload.collect(demo.directoryWatcher);
     waitForSettlingFile(studio);
     reportReloads(studio, studio.reload.reloadSettled(monotonicSeconds()));
+    if (studio.editor) followEdits(studio);
     followPlayback(studio);
 
     using Step = FrameSchedule::Step;
@@ -283,6 +539,7 @@ void runFrame(Studio& studio) {
     if (drawsShow) drawShowFrame(studio, step == Step::DrawFromHistory);
     else studio.canvas.restore();
     if (studio.hudShown && studio.hudReady) studio.hud.draw(hudView(studio), demo.settings.width, demo.settings.height);
+    if (uiShown(studio)) drawToolsUi(studio);
     SDL_GL_SwapBuffers();
     const double presented = monotonicSeconds();
     if (drawsShow) studio.rate.frame(start, presented);
@@ -293,9 +550,28 @@ void runFrame(Studio& studio) {
 
 }  // namespace
 
+// The track editor over the show's tracks, its files on disk and its UI.
+void startEditor(Studio& studio) {
+    if (!demo.syncDevice) return;
+    std::string error;
+    if (!studio.ui.init(error)) {
+        std::fprintf(stderr, "emberwick-studio: no track lanes: %s\n", error.c_str());
+        return;
+    }
+    studio.files = std::make_unique<TrackFiles>(*demo.syncDevice);
+    studio.editor = std::make_unique<TrackEditor>(*demo.syncDevice, studio.grid);
+    studio.reload.takeFilesWith([&studio](const std::string& name, std::vector<ReloadResult>& results) {
+        return studio.files->onTrackFile(name, studio.editor->history(), results);
+    });
+    for (const std::string& note : studio.files->takeNotes()) noteOnHud(studio, note);
+    refreshPeaks(studio);
+    if (TrackFiles::readRecovery(studio.recovered, error)) studio.prompt = Studio::Prompt::Recovery;
+    else if (!error.empty()) noteOnHud(studio, "a recovery file cannot be read: " + error);
+}
+
 int runStudio(const StudioOptions& options) {
     double end = demo.music.lengthSeconds();
-    Studio studio(end > 0.0 ? end : kDemoEndSeconds);
+    Studio studio(end > 0.0 ? end : kDemoEndSeconds, StudioGrid{options.rowsPerBeat, options.beatsPerBar});
     studio.view.muted = options.muted;
     studio.view.showEndSeconds = kDemoEndSeconds;
     for (const TimelineStretch& stretch : kTimeline) {
@@ -313,9 +589,11 @@ int runStudio(const StudioOptions& options) {
 
     if (options.paused) demo.music.pause();
     if (options.from > 0.0 || options.paused) seekTo(studio, options.from);
+    startEditor(studio);
     startDirectoryWatcher(demo.directoryWatcher, DirectoryWatcher::Mode::Recover);
     while (!studio.done) runFrame(studio);
 
+    studio.ui.release();
     studio.hud.release();
     studio.canvas.release();
     return 0;

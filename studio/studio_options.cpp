@@ -7,6 +7,7 @@
 
 const char* studioUsage() {
     return "Usage: emberwick-studio [--size WxH] [--from T] [--paused] [--mute]\n"
+           "                        [--rows-per-beat N] [--beats-per-bar N]\n"
            "       emberwick-studio --help | --version\n"
            "\n"
            "Plays the show from the Data folder in the current directory in a window,\n"
@@ -17,20 +18,39 @@ const char* studioUsage() {
            "  --from T     start at T seconds of music (default 0)\n"
            "  --paused     start held still (Space plays)\n"
            "  --mute       play without sound, on the same clock\n"
+           "  --rows-per-beat N   sync rows in a beat (default 8), for steps, snapping\n"
+           "                      and the lanes' grid\n"
+           "  --beats-per-bar N   beats in a bar (default 4)\n"
            "  --help       this text\n"
            "  --version    the program's version\n"
            "\n"
            "Keys:\n"
            "  Space               pause / play\n"
-           "  Left, Right         one beat back / forward (8 rows)\n"
-           "  Shift+Left, Right   one bar (32 rows)\n"
+           "  Left, Right         one beat back / forward\n"
+           "  Shift+Left, Right   one bar\n"
            "  Page Up, Page Down  eight bars back / forward\n"
            "  Home                back to 0\n"
            "  I, O                loop in / out point at the current time\n"
            "  L                   loop between them on / off\n"
            "  H                   show / hide the HUD\n"
-           "  Escape              quit\n"
-           "A click or drag on the HUD's timeline moves to that time.\n";
+           "  T                   show / hide the track lanes\n"
+           "  Ctrl+Z, Ctrl+Y      undo / redo a track edit (also Ctrl+Shift+Z)\n"
+           "  Ctrl+S              save the edited tracks\n"
+           "  Escape              quit (asks first when edits are unsaved)\n"
+           "With the lanes shown:\n"
+           "  G, Shift+G          next / previous group of tracks\n"
+           "  Up, Down            select the track above / below\n"
+           "  [, ]                go to the selected track's previous / next key\n"
+           "  K or Insert         insert a key at the play head (the curve's value)\n"
+           "  Enter               type the selected key's value (Enter applies)\n"
+           "  +, -                nudge the value by 0.01 (with Shift 0.1)\n"
+           "  E                   cycle the interpolation: hold, linear, smooth, ramp\n"
+           "  Delete              delete the selected key\n"
+           "  Ctrl+C, Ctrl+V      copy the keys inside the loop / paste them at the\n"
+           "                      play head, on the same or another track\n"
+           "A click or drag on the HUD's timeline moves to that time. In the lanes a\n"
+           "click selects a track or a key; dragging a key moves it in time (snapped\n"
+           "to rows, to beats with Shift) and in value; the wheel zooms.\n";
 }
 
 const char* studioVersion() { return "emberwick-studio " EMBERWICK_VERSION "\n"; }
@@ -60,7 +80,9 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
         }
         bool size = std::strcmp(name, "--size") == 0;
         bool from = std::strcmp(name, "--from") == 0;
-        if (!size && !from) {
+        bool rows = std::strcmp(name, "--rows-per-beat") == 0;
+        bool beats = std::strcmp(name, "--beats-per-bar") == 0;
+        if (!size && !from && !rows && !beats) {
             error = std::string("unknown option ") + name;
             return false;
         }
@@ -73,6 +95,13 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
             error = std::string("--size needs WIDTHxHEIGHT, each from 1 to 8192, not \"") + value + "\"";
             return false;
         }
+        double count = 0.0;
+        if ((rows || beats) && (!readNumber(value, count) || count < 1.0 || count > 64.0 || count != double(int(count)))) {
+            error = std::string(name) + " needs a whole number from 1 to 64, not \"" + value + "\"";
+            return false;
+        }
+        if (rows) options.rowsPerBeat = int(count);
+        if (beats) options.beatsPerBar = int(count);
         if (from && (!readNumber(value, options.from) || options.from < 0.0)) {
             error = std::string("--from needs a time of 0 or more seconds, not \"") + value + "\"";
             return false;

@@ -11,6 +11,8 @@ struct StudioOptions {
     double from = 0.0;  // music time to start at, seconds
     bool muted = false;
     bool paused = false;  // start held still at `from`
+    int rowsPerBeat = 8;  // the musical grid: steps, snapping and the lanes' lines
+    int beatsPerBar = 4;
 };
 
 // Reads the arguments after the program name. False with a message for the

@@ -37,6 +37,10 @@ double Music::position() const {
     return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream));
 }
 
+std::vector<float> Music::blockPeaks(int samplesPerBlock) const {
+    return audio::channelBlockPeaks(stream, samplesPerBlock);
+}
+
 float Music::seconds() const { return static_cast<float>(position()); }
 
 double Music::syncRow() const { return position() * kRowsPerSecond; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,10 @@ public:
 
     // The position being heard, in seconds, rounded to single precision.
     float seconds() const;
+
+    // The decoded soundtrack's loudness per block of `samplesPerBlock`
+    // samples (0 to 1), for drawing its waveform; empty without a stream.
+    std::vector<float> blockPeaks(int samplesPerBlock) const;
 
     // The same position in double precision: the time of the makers' tools,
     // which compare it with lengths, loop points and seek targets.

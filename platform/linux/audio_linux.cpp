@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -396,6 +397,27 @@ std::uint64_t channelGetLength(Stream stream) {
 
 double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
     return find(stream) ? double(bytePosition) / kBytesPerSecond : 0.0;
+}
+
+std::vector<float> channelBlockPeaks(Stream stream, int samplesPerBlock) {
+    std::vector<float> peaks;
+    StreamData* data = find(stream);
+    if (!data || samplesPerBlock < 1) return peaks;
+    // The main thread alone changes a stream's samples; the output thread only reads them.
+    const std::size_t values = data->pcm.size() / sizeof(Sint16);
+    const std::size_t perBlock = std::size_t(samplesPerBlock) * 2;  // two channels
+    peaks.reserve((values + perBlock - 1) / perBlock);
+    for (std::size_t first = 0; first < values; first += perBlock) {
+        const std::size_t last = std::min(values, first + perBlock);
+        int loudest = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            Sint16 value;
+            std::memcpy(&value, data->pcm.data() + i * sizeof value, sizeof value);
+            loudest = std::max(loudest, std::abs(int(value)));
+        }
+        peaks.push_back(std::min(1.0f, float(loudest) / 32767.0f));
+    }
+    return peaks;
 }
 
 void update(int) {}

@@ -115,6 +115,8 @@ double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition) {
     return live(stream) ? double(std::int64_t(bytePosition)) / kBytesPerSecond : 0.0;
 }
 
+std::vector<float> channelBlockPeaks(Stream, int) { return {}; }
+
 void update(int) {}
 
 void streamFree(Stream stream) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -82,13 +83,33 @@ TEST_F(AtomicFileTest, ANewFileGetsTheUsualModeUnderTheUmask) {
     EXPECT_EQ(modeOf(dir + "/new.track"), mode_t(0640));
 }
 
-// The process gives up its super-user rights (which write into read-only
-// folders) for the duration of `action`, where it has them.
-void unprivileged(const std::function<void()>& action) {
-    if (geteuid() != 0) return action();
-    ASSERT_EQ(seteuid(65534), 0);
-    action();
-    ASSERT_EQ(seteuid(0), 0);
+// Runs `write` without super-user rights (which write into read-only
+// folders) where the process has them: in a child process that gives them up,
+// so the test process's own rights never change. Returns what it returned,
+// with its error.
+bool writeUnprivileged(const std::function<bool(std::string&)>& write, std::string& error) {
+    if (geteuid() != 0) return write(error);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return true;  // reported as a failed expectation by the caller
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string childError;
+        const bool written = seteuid(65534) == 0 && write(childError);
+        const std::string report = (written ? "1" : "0") + childError;
+        ssize_t sent = ::write(pipeEnds[1], report.data(), report.size());
+        _exit(sent == ssize_t(report.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, std::size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (report.empty()) return true;
+    error = report.substr(1);
+    return report[0] == '1';
 }
 
 TEST_F(AtomicFileTest, AFailureLeavesTheOldFileWholeAndNoTemporaryFile) {
@@ -125,7 +146,7 @@ TEST_F(AtomicFileTest, AFailureLeavesTheOldFileWholeAndNoTemporaryFile) {
         std::string error;
         auto attempt = [&] { written = write(path, "the new version", error); };
         if (c.unprivileged)
-            unprivileged(attempt);
+            written = writeUnprivileged([&](std::string& why) { return write(path, "the new version", why); }, error);
         else
             attempt();
         EXPECT_FALSE(written) << c.what;

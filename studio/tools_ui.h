@@ -1,0 +1,47 @@
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <string>
+
+// The studio's tools UI: a Dear ImGui context fed from SDL 1.2's events and
+// drawn with ImGui's OpenGL2 renderer over the finished frame, in a system
+// font found through fontconfig. One per studio; main thread only, with the
+// GL context current for init, draw and release.
+class ToolsUi {
+public:
+    ToolsUi() = default;
+    ToolsUi(const ToolsUi&) = delete;
+    ToolsUi& operator=(const ToolsUi&) = delete;
+    ~ToolsUi();  // destroys the ImGui context; call release() first while the GL context is current
+
+    // Makes the ImGui context, the font atlas and its texture. False with
+    // `error` when no font or texture can be made (nothing is drawn then).
+    bool init(std::string& error);
+    bool ready() const { return started; }
+
+    // Passes one event on to ImGui. True when ImGui takes it for itself (a
+    // click on one of its windows, typing into a field): the studio then
+    // does not act on it.
+    bool handleEvent(const SDL_Event& event);
+
+    // Starts a UI frame for a `width` x `height` window, `seconds` after the
+    // previous one. ImGui calls describing the frame follow, then draw().
+    void beginFrame(int width, int height, double seconds);
+
+    // Draws the frame's UI into the window's framebuffer over whatever it
+    // holds, and leaves the GL state as it found it (see OverlayGlState).
+    void draw();
+
+    // ImGui wants the keyboard (a text field is active) or the pointer.
+    bool wantsKeyboard() const;
+    bool wantsPointer() const;
+
+    // Frees the font texture and the context's GL objects (context current).
+    void release();
+
+private:
+    bool started = false;
+    bool inFrame = false;
+    struct ImGuiContext* context = nullptr;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+// The studio's track editor: the lanes panel (T), key editing from keyboard
+// and mouse, undo and redo, and what ties them to the running show. Edits go
+// into the live sync tracks at once, so the next frame shows them; saving
+// and the sources of keys on disk are TrackFiles' (studio/track_files.h).
+// Main thread only.
+
+#include <SDL/SDL.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "studio/edit_history.h"
+#include "studio/key_edits.h"
+#include "studio/track_groups.h"
+#include "studio/track_lanes.h"
+#include "sync/beat_grid.h"
+
+struct SyncDevice;
+
+// Rows per beat and beats per bar of the studio's musical grid.
+struct StudioGrid {
+    int rowsPerBeat = kRowsPerBeat;
+    int beatsPerBar = kBeatsPerBar;
+    int rowsPerBar() const { return rowsPerBeat * beatsPerBar; }
+};
+
+// What the lanes need from the rest of the studio each frame.
+struct EditorFrame {
+    double seconds = 0;
+    double endSeconds = 0;
+    bool loopShown = false, looping = false;
+    double loopIn = 0, loopOut = 0;
+    const std::vector<float>* peaks = nullptr;
+    double secondsPerPeak = 0;
+};
+
+class TrackEditor {
+public:
+    // Edits the device's tracks, as they are now (the saved version).
+    TrackEditor(SyncDevice& device, const StudioGrid& grid);
+
+    EditHistory& history() { return edits; }
+    const EditHistory& history() const { return edits; }
+
+    bool shown() const { return panelShown; }
+    void toggleShown() { panelShown = !panelShown; }
+
+    // Acts on an editing key. True when the key was the editor's; a seek it
+    // asks for (going to a key) is left in `seekTo`. `seconds`: the play head.
+    // `loopFrom`/`loopTo`: the loop range in seconds (copy takes the keys
+    // inside it), NaN when no loop is set.
+    bool onKey(const SDL_keysym& key, double seconds, double loopFrom, double loopTo, std::optional<double>& seekTo);
+
+    // Draws the panel (between the tools UI's beginFrame and draw) and acts on
+    // what the pointer did there. `snapToBeats`: the modifier for dragging.
+    void drawPanel(const EditorFrame& frame, bool snapToBeats);
+
+    // Copies the tracks whose keys changed since the last call into the live
+    // device. True when any did (the frame must be drawn again).
+    bool applyToShow();
+
+    // A status line for the HUD and the title ("3 tracks unsaved"); empty when all is saved.
+    std::string unsavedSummary() const;
+
+    // What the editor last had to say (a refused edit, a value typed wrong),
+    // once; empty when nothing new.
+    std::string takeMessage();
+
+private:
+    int selectedTrackOrFirst() const;
+    void select(int track, int key);
+    bool applyEdit(int track, const TrackKeys& keys);
+    int rowAt(double seconds) const;
+
+    SyncDevice& device;
+    StudioGrid grid;
+    EditHistory edits;
+    TrackLanes lanes;
+    bool panelShown = false;
+    std::size_t group = 0;            // index into fixedTrackGroups(), or the picked group after them
+    std::vector<int> picked;          // tracks picked by name
+    int selectedTrack = -1;
+    int selectedKey = -1;
+    KeyClipboard clipboard;
+    bool typing = false;              // the value field is open
+    char typed[48] = {};
+    bool focusField = false;
+    char pickFilter[48] = {};
+    std::string message;
+};
