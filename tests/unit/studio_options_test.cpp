@@ -20,7 +20,14 @@ TEST(StudioOptions, ReadsEveryOption) {
     EXPECT_EQ(o.from, 0.0);
     EXPECT_FALSE(o.muted);
     EXPECT_FALSE(o.paused);
-    ASSERT_TRUE(parse({"--mute", "--size", "640x360", "--from", "104.5", "--paused"}, o, error)) << error;
+    EXPECT_EQ(o.rowsPerBeat, 8);
+    EXPECT_EQ(o.beatsPerBar, 4);
+    ASSERT_TRUE(parse({"--mute", "--size", "640x360", "--from", "104.5", "--paused", "--rows-per-beat", "6",
+                       "--beats-per-bar", "3"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.rowsPerBeat, 6);
+    EXPECT_EQ(o.beatsPerBar, 3);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 360);
     EXPECT_EQ(o.from, 104.5);
@@ -46,6 +53,10 @@ TEST(StudioOptions, RefusesWhatItDoesNotKnow) {
         {{"--from", "-1"}, "--from"},
         {{"--from", "nan"}, "--from"},
         {{"--from", "12s"}, "--from"},
+        {{"--rows-per-beat", "0"}, "--rows-per-beat"},
+        {{"--rows-per-beat", "2.5"}, "--rows-per-beat"},
+        {{"--beats-per-bar", "65"}, "--beats-per-bar"},
+        {{"--beats-per-bar"}, "missing value after --beats-per-bar"},
         {{"--size", "1280"}, "--size"},
         {{"--size", "0x720"}, "--size"},
         {{"--size", "9000x720"}, "--size"},
