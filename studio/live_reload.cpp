@@ -22,15 +22,7 @@ std::string lowerExtension(const std::string& name) {
 }
 
 ReloadResult resultOf(const ReloadOutcome& outcome) {
-    ReloadResult result;
-    result.file = outcome.file;
-    result.ok = outcome.ok;
-    if (!outcome.ok) result.message = outcome.message;
-    return result;
-}
-
-ReloadResult resultOf(const std::string& file, bool ok, const std::string& message) {
-    return resultOf(ReloadOutcome{file, ok, message});
+    return reloadResult(outcome.file, outcome.ok, outcome.ok ? "" : outcome.message);
 }
 
 // Every picture of that name, in both stores, each from the file it was read from.
@@ -39,7 +31,7 @@ void reloadPicture(const std::string& name, std::vector<ReloadResult>& results) 
         for (const std::string& path : store->pathsNamed(name)) {
             std::string error;
             bool ok = store->reloadTexture(path.c_str(), name, error);
-            results.push_back(resultOf(name, ok, error));
+            results.push_back(reloadResult(name, ok, ok ? "" : error));
         }
     }
 }
@@ -49,7 +41,7 @@ void reloadTrackFile(const std::string& name, std::vector<ReloadResult>& results
     SyncTrack* track = findTrackByFileName(demo.syncDevice, name.c_str());
     if (!track) return;
     bool ok = reloadTrack(demo.syncDevice, track) == 0;
-    results.push_back(resultOf(name, ok, ok ? "" : "cannot be opened or holds no valid key count"));
+    results.push_back(reloadResult(name, ok, ok ? "" : "cannot be opened or holds no valid key count"));
 }
 
 void reloadPrograms(const std::string& name, std::vector<ReloadResult>& results) {

@@ -16,6 +16,15 @@ struct ReloadResult {
     double lastWrite = 0.0;  // monotonic time of the file's last recorded change
 };
 
+// A result for `file`; `message` says why it failed, or sums up a success.
+inline ReloadResult reloadResult(const std::string& file, bool ok, const std::string& message) {
+    ReloadResult result;
+    result.file = file;
+    result.ok = ok;
+    result.message = message;
+    return result;
+}
+
 // Live reload of the show's files: takes what the directory watcher recorded,
 // waits until a file has been quiet for a moment (an editor may save in
 // several writes, or write a temporary file and rename it), then reloads it

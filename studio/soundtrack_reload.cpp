@@ -12,14 +12,6 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-ReloadResult resultOf(const std::string& file, bool ok, const std::string& message) {
-    ReloadResult result;
-    result.file = file;
-    result.ok = ok;
-    result.message = message;
-    return result;
-}
-
 }  // namespace
 
 void SoundtrackReload::start(Music& music, const char* path, const std::string& name) {
@@ -33,20 +25,20 @@ std::vector<ReloadResult> SoundtrackReload::poll(Music& music) {
     switch (music.pollReload(error)) {
     case Music::ReloadState::None:
     case Music::ReloadState::Decoding: return {};
-    case Music::ReloadState::Failed: return {resultOf(file, false, error)};
+    case Music::ReloadState::Failed: return {reloadResult(file, false, error)};
     case Music::ReloadState::Decoded: break;
     }
     if (!music.reloadReachesPosition()) {
         if (holding) return {};
         holding = true;
-        return {resultOf(file, false,
+        return {reloadResult(file, false,
                          "the new file is " + secondsText(music.reloadLengthSeconds()) +
                              " long, shorter than the play position (" + secondsText(music.seconds()) +
                              ")\nheld until the rest of it arrives or the play position is within it")};
     }
     music.takeReload();
     holding = false;
-    return {resultOf(file, true, "")};
+    return {reloadResult(file, true, "")};
 }
 
 SoundtrackReload& studioSoundtrackReload() {

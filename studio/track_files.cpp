@@ -41,14 +41,6 @@ bool readTrackKeys(SyncDevice& device, const SyncTrack& track, TrackKeys& keys) 
     return true;
 }
 
-ReloadResult result(const std::string& file, bool ok, const std::string& message) {
-    ReloadResult r;
-    r.file = file;
-    r.ok = ok;
-    r.message = message;
-    return r;
-}
-
 }  // namespace
 
 TrackFiles::TrackFiles(SyncDevice& device_) : device(device_) {
@@ -165,18 +157,18 @@ bool TrackFiles::onTrackFile(const std::string& name, EditHistory& history, std:
     }
     TrackKeys keys;
     if (!readTrackKeys(device, *track, keys)) {
-        results.push_back(result(name, false, "cannot be opened or holds no valid key count"));
+        results.push_back(reloadResult(name, false, "cannot be opened or holds no valid key count"));
         return true;
     }
     if (history.unsaved(index) && !sameKeys(keys, history.keys(index))) {
         pending.push_back({index, keys, name});
-        results.push_back(result(name, false,
+        results.push_back(reloadResult(name, false,
                                  "changed on disk while the studio holds unsaved edits of " + history.name(index) +
                                      ": choose which keys to keep"));
         return true;
     }
     history.replaceFromDisk(index, keys);
-    results.push_back(result(name, true, ""));
+    results.push_back(reloadResult(name, true, ""));
     return true;
 }
 
@@ -190,7 +182,7 @@ void TrackFiles::takeTextKeys(const std::map<std::string, TrackKeys>& keys, Edit
         if (index < 0) continue;
         if (history.unsaved(index) && !sameKeys(entry.second, history.keys(index))) {
             pending.push_back({index, entry.second, source});
-            results.push_back(result(source, false,
+            results.push_back(reloadResult(source, false,
                                      "changed on disk while the studio holds unsaved edits of " + entry.first +
                                          ": choose which keys to keep"));
         } else {
@@ -201,7 +193,7 @@ void TrackFiles::takeTextKeys(const std::map<std::string, TrackKeys>& keys, Edit
     textKeys = keys;
     std::string list;
     for (const std::string& name : changed) list += (list.empty() ? "" : ", ") + name;
-    results.push_back(result(source, true, changed.empty() ? "no track changed" : "tracks changed: " + list));
+    results.push_back(reloadResult(source, true, changed.empty() ? "no track changed" : "tracks changed: " + list));
 }
 
 void TrackFiles::pollText(double now, EditHistory& history, std::vector<ReloadResult>& results) {
@@ -217,13 +209,13 @@ void TrackFiles::pollText(double now, EditHistory& history, std::vector<ReloadRe
     textStat = current;
     std::string text, error;
     if (!readText(text, error)) {
-        results.push_back(result(fileNameOf(textPath), false, error));
+        results.push_back(reloadResult(fileNameOf(textPath), false, error));
         return;
     }
     if (text == textBytes) return;  // the studio's own save, or a save that changed nothing
     Choreography choreography;
     if (!parseChoreography(text, textPath, choreography, error)) {
-        results.push_back(result(fileNameOf(textPath), false, error + "\nthe last good keys stay"));
+        results.push_back(reloadResult(fileNameOf(textPath), false, error + "\nthe last good keys stay"));
         return;
     }
     textBytes = text;
