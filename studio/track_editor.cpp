@@ -27,6 +27,14 @@ const char* typeName(int type) {
 TrackEditor::TrackEditor(SyncDevice& device_, const StudioGrid& grid_)
     : device(device_), grid(grid_), edits(device_) {}
 
+void TrackEditor::pickTracks(const std::vector<int>& tracks) {
+    picked.clear();
+    for (int track : tracks)
+        if (track >= 0 && track < edits.trackCount()) picked.push_back(track);
+    group = picked.empty() ? 0 : fixedTrackGroups().size();
+    select(-1, -1);
+}
+
 int TrackEditor::rowAt(double seconds) const { return int(std::floor(seconds * kRowsPerSecond + 1e-6)); }
 
 int TrackEditor::selectedTrackOrFirst() const {

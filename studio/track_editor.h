@@ -45,6 +45,9 @@ public:
     EditHistory& history() { return edits; }
     const EditHistory& history() const { return edits; }
 
+    // The lanes show these tracks (indices of kTrackNames), as if picked by name.
+    void pickTracks(const std::vector<int>& tracks);
+
     bool shown() const { return panelShown; }
     void toggleShown() { panelShown = !panelShown; }
 
