@@ -317,7 +317,7 @@ void Hud::drawContent(const HudView& view, int width, int height) const {
     // segment and the transport's state.
     std::vector<Line> block;
     block.push_back({drawable(formatClock(view.seconds) + " / " + formatClock(view.endSeconds)), kText});
-    block.push_back({drawable("row " + formatRow(view.row) + "  bar " + formatBarBeat(view.row)), kText});
+    block.push_back({drawable("row " + formatRow(view.row) + "  bar " + formatBarBeat(view.row, view.rowsPerBeat, view.beatsPerBar)), kText});
     block.push_back({drawable(formatFps(view.fps) + "  " + formatFrameMs(view.frameMs)), kText});
     if (view.segment && *view.segment) block.push_back({drawable(view.segment), kText});
     if (view.hasLoopIn || view.hasLoopOut) {

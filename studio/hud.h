@@ -21,6 +21,7 @@ struct HudView {
     double seconds = 0, endSeconds = 125;  // play head and end of the timeline (the soundtrack's length)
     double showEndSeconds = 0;             // where the show ends when it does not loop, marked on the bar (0: none)
     double row = 0;                        // sync row of the play head
+    int rowsPerBeat = 8, beatsPerBar = 4;  // the grid "bar.beat" counts on
     double fps = 0, frameMs = 0;
     const char* segment = "";              // timeline segment name, e.g. "Crossfade"
     std::vector<double> boundaries;        // segment boundaries, seconds, drawn as ticks on the bar

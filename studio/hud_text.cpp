@@ -38,9 +38,10 @@ std::string formatClock(double seconds) {
 
 std::string formatRow(double row) { return std::to_string(wholeRow(row)); }
 
-std::string formatBarBeat(double row) {
+std::string formatBarBeat(double row, int rowsPerBeat, int beatsPerBar) {
     const long long whole = wholeRow(row);
-    return std::to_string(whole / kRowsPerBar + 1) + "." + std::to_string(whole % kRowsPerBar / kRowsPerBeat + 1);
+    const long long rowsPerBar = (long long)rowsPerBeat * beatsPerBar;
+    return std::to_string(whole / rowsPerBar + 1) + "." + std::to_string(whole % rowsPerBar / rowsPerBeat + 1);
 }
 
 std::string formatFps(double fps) { return printed("%.1f fps", shownValue(fps)); }

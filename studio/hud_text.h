@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sync/beat_grid.h"
+
 // The HUD's figures as text. Pure functions, no GL.
 
 // Music time as "m:ss.mmm" (104.0 -> "1:44.000"), rounded to the nearest
@@ -12,9 +14,10 @@ std::string formatClock(double seconds);
 // 1733.9 -> "1733". Negative and non-finite rows read as "0".
 std::string formatRow(double row);
 
-// "bar.beat" of a sync row, both counted from 1: a beat is 8 rows, a bar 32
-// (row 0 -> "1.1", row 8 -> "1.2", row 32 -> "2.1").
-std::string formatBarBeat(double row);
+// "bar.beat" of a sync row, both counted from 1, on a grid of `rowsPerBeat`
+// rows a beat and `beatsPerBar` beats a bar (both 1 or more); with 8 and 4:
+// row 0 -> "1.1", row 8 -> "1.2", row 32 -> "2.1".
+std::string formatBarBeat(double row, int rowsPerBeat = kRowsPerBeat, int beatsPerBar = kBeatsPerBar);
 
 // Frames per second ("59.9 fps") and the last frame's duration ("17 ms").
 std::string formatFps(double fps);

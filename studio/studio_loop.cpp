@@ -65,6 +65,8 @@ struct Studio {
     enum class Prompt { None, Quit, Conflict, Recovery };
     Prompt prompt = Prompt::None;
     bool promptBoxOpen = false;  // ImGui holds the question's box open
+    double editKeyAt = 0.0;      // when an editing key was handled, until its frame is due
+    double editShownAt = 0.0;    // when the edit of that key went into the tracks, until presented
     std::map<std::string, TrackKeys> recovered;  // a recovery file's keys, offered at start
 
     bool done = false;
@@ -150,6 +152,7 @@ void onKey(Studio& studio, const SDL_keysym& key) {
         const double from = transport.hasLoopIn() && transport.hasLoopOut() ? transport.loopStart() : NAN;
         const double to = transport.hasLoopIn() && transport.hasLoopOut() ? transport.loopEnd() : NAN;
         if (studio.editor->onKey(key, now(), from, to, seek)) {
+            if (studio.editKeyAt == 0.0) studio.editKeyAt = monotonicSeconds();
             if (seek) seekTo(studio, *seek);
             noteOnHud(studio, studio.editor->takeMessage());
             studio.schedule.overlayChanged();
@@ -335,6 +338,8 @@ const HudView& hudView(Studio& studio) {
     HudView& view = studio.view;
     view.seconds = now();
     view.row = view.seconds * kRowsPerSecond;
+    view.rowsPerBeat = studio.grid.rowsPerBeat;
+    view.beatsPerBar = studio.grid.beatsPerBar;
     view.endSeconds = studio.transport.endSeconds();
     view.fps = studio.rate.framesPerSecond();
     view.frameMs = studio.rate.lastFrameMilliseconds();
@@ -398,7 +403,11 @@ void followEdits(Studio& studio) {
     reportReloads(studio, results);
     if (!studio.files->conflicts().empty() && studio.prompt == Studio::Prompt::None)
         studio.prompt = Studio::Prompt::Conflict;
-    if (studio.editor->applyToShow()) studio.schedule.contentChanged();
+    if (studio.editor->applyToShow()) {
+        studio.schedule.contentChanged();
+        if (studio.editKeyAt > 0.0 && studio.editShownAt == 0.0) studio.editShownAt = studio.editKeyAt;
+    }
+    studio.editKeyAt = 0.0;  // a key that changed nothing has nothing to show
     noteOnHud(studio, studio.editor->takeMessage());
     updateCaption(studio);
 }
@@ -510,6 +519,7 @@ void drawToolsUi(Studio& studio) {
         frame.loopOut = studio.transport.loopEnd();
         frame.peaks = &studio.peaks;
         frame.secondsPerPeak = double(kPeakSamples) / audio::kSampleRate;
+        frame.unreadable = &studio.files->unreadableTracks();
         studio.editor->drawPanel(frame, (SDL_GetModState() & KMOD_SHIFT) != 0);
     }
     drawPrompt(studio);
@@ -545,6 +555,12 @@ void runFrame(Studio& studio) {
     if (drawsShow) studio.rate.frame(start, presented);
     studio.schedule.done(step);
     reportOnScreen(studio, presented);
+    // An edit made by a key: how long from the key to the first frame that shows it.
+    if (drawsShow && studio.editShownAt > 0.0) {
+        std::fprintf(stderr, "emberwick-studio: edit on screen %.0f ms after its key (frame %.0f ms)\n",
+                     (presented - studio.editShownAt) * 1000.0, studio.rate.lastFrameMilliseconds());
+        studio.editShownAt = 0.0;
+    }
     updateCaption(studio);
 }
 

@@ -268,7 +268,9 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
     lanesFrame.selectedTrack = track;
     lanesFrame.selectedKey = selectedTrack == track ? selectedKey : -1;
     for (int t : pickedGroup ? picked : groups[group].tracks)
-        lanesFrame.lanes.push_back({t, &edits.name(t), &edits.keys(t), edits.unsaved(t)});
+        lanesFrame.lanes.push_back({t, &edits.name(t), &edits.keys(t), edits.unsaved(t),
+                                    frame.unreadable && std::size_t(t) < frame.unreadable->size() &&
+                                        (*frame.unreadable)[std::size_t(t)]});
 
     const LanesAction action = lanes.draw(lanesFrame, snapToBeats);
     using Kind = LanesAction::Kind;

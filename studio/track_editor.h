@@ -35,6 +35,7 @@ struct EditorFrame {
     double loopIn = 0, loopOut = 0;
     const std::vector<float>* peaks = nullptr;
     double secondsPerPeak = 0;
+    const std::vector<bool>* unreadable = nullptr;  // per track: its file cannot be read
 };
 
 class TrackEditor {
@@ -50,6 +51,14 @@ public:
 
     bool shown() const { return panelShown; }
     void toggleShown() { panelShown = !panelShown; }
+
+    // Zooms the lanes' time window as the mouse wheel does (`factor` > 1 shows
+    // more time; the width stays within the lanes' limits); returns the new
+    // width in seconds.
+    double zoomLanes(double factor) {
+        lanes.zoom(factor);
+        return lanes.spanSeconds();
+    }
 
     // Acts on an editing key. True when the key was the editor's; a seek it
     // asks for (going to a key) is left in `seekTo`. `seconds`: the play head.

@@ -43,7 +43,19 @@ bool readTrackKeys(SyncDevice& device, const SyncTrack& track, TrackKeys& keys) 
 
 }  // namespace
 
-TrackFiles::TrackFiles(SyncDevice& device_) : device(device_) {
+TrackFiles::TrackFiles(SyncDevice& device_) : device(device_), unreadable(std::size_t(device_.trackCount), false) {
+    // A track without keys may have a file that is fine but empty; one whose
+    // file cannot be read says so.
+    std::string unreadableNames;
+    for (int t = 0; t < device.trackCount; ++t) {
+        TrackKeys keys;
+        if (device.tracks[t]->keyCount == 0 && !readTrackKeys(device, *device.tracks[t], keys)) {
+            unreadable[std::size_t(t)] = true;
+            unreadableNames += std::string(unreadableNames.empty() ? "" : ", ") + device.tracks[t]->name;
+        }
+    }
+    if (!unreadableNames.empty())
+        notes.push_back("track files that cannot be read (their lanes stay empty): " + unreadableNames);
     const std::string folder = folderOf(device.basePath);
     std::string path, error;
     if (!readChoreographyRecord(folder, path, error)) return;  // no record: the `.track` files are the source
@@ -156,7 +168,9 @@ bool TrackFiles::onTrackFile(const std::string& name, EditHistory& history, std:
         if (same) return true;
     }
     TrackKeys keys;
-    if (!readTrackKeys(device, *track, keys)) {
+    const bool readable = readTrackKeys(device, *track, keys);
+    if (std::size_t(index) < unreadable.size()) unreadable[std::size_t(index)] = !readable;
+    if (!readable) {
         results.push_back(reloadResult(name, false, "cannot be opened or holds no valid key count"));
         return true;
     }

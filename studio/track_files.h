@@ -56,6 +56,10 @@ public:
     // not parse keeps the last good keys, reported with its line.
     void pollText(double now, EditHistory& history, std::vector<ReloadResult>& results);
 
+    // Per device track: its file could not be read when last tried (its lane
+    // stays empty and says so).
+    const std::vector<bool>& unreadableTracks() const { return unreadable; }
+
     // Conflicts waiting for the maker's choice, oldest first.
     std::vector<TrackConflict>& conflicts() { return pending; }
 
@@ -85,5 +89,6 @@ private:
     double textChangedAt = -1.0;                         // when a change to the text was first seen
     std::map<std::string, std::vector<unsigned char>> ownWrites;  // track file name -> bytes the studio wrote
     std::vector<TrackConflict> pending;
+    std::vector<bool> unreadable;
     std::vector<std::string> notes;
 };

@@ -24,6 +24,7 @@ const ImU32 kCurve = IM_COL32(235, 235, 235, 255);
 const ImU32 kHead = IM_COL32(255, 80, 80, 255);
 const ImU32 kSelectedKey = IM_COL32(255, 220, 60, 255);
 const ImU32 kUnsavedMark = IM_COL32(255, 160, 60, 255);
+const ImU32 kValueText = IM_COL32(200, 200, 200, 255);
 
 // The marker colour of a key shows how it goes on to the next key.
 ImU32 keyColour(int type) {
@@ -184,9 +185,12 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
         char label[96];
         std::snprintf(label, sizeof label, "%s", track.name->c_str());
         draw->AddText(ImVec2(origin.x + 6.0f, y0 + 2.0f), track.unsaved ? kUnsavedMark : kCurve, label);
-        std::snprintf(label, sizeof label, "%.4f", trackAt(keys, frame.seconds * frame.rowsPerSecond));
-        draw->AddText(ImVec2(origin.x + 6.0f, y0 + 2.0f + ImGui::GetTextLineHeight()), kBeatLine | 0xff000000,
-                      label);
+        if (track.unreadable)
+            std::snprintf(label, sizeof label, "file cannot be read");
+        else
+            std::snprintf(label, sizeof label, "%.4f", trackAt(keys, frame.seconds * frame.rowsPerSecond));
+        draw->AddText(ImVec2(origin.x + 6.0f, y0 + 2.0f + ImGui::GetTextLineHeight()),
+                      track.unreadable ? kHead : kValueText, label);
 
         const bool inLane = hovered && io.MousePos.y >= y0 && io.MousePos.y < y1 && io.MousePos.x >= origin.x;
         if (hoveredKey >= 0 && !dragging()) {

@@ -18,6 +18,7 @@ struct LaneTrack {
     const std::string* name = nullptr;
     const TrackKeys* keys = nullptr;
     bool unsaved = false;
+    bool unreadable = false;  // its file cannot be read: the lane says so
 };
 
 // What the lanes show this frame.

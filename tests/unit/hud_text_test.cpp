@@ -43,6 +43,10 @@ TEST(HudText, RowAndBarBeat) {
         EXPECT_EQ(formatRow(c.row), c.row_text) << c.row;
         EXPECT_EQ(formatBarBeat(c.row), c.bar_beat) << c.row;
     }
+    // Another grid: 6 rows a beat, 3 beats a bar.
+    EXPECT_EQ(formatBarBeat(5.9, 6, 3), "1.1");
+    EXPECT_EQ(formatBarBeat(6.0, 6, 3), "1.2");
+    EXPECT_EQ(formatBarBeat(18.0, 6, 3), "2.1");
 }
 
 TEST(HudText, FrameRate) {
