@@ -314,9 +314,9 @@ void reportReloads(Studio& studio, const std::vector<ReloadResult>& results) {
 // its last write that was.
 void reportOnScreen(Studio& studio, double presentedAt) {
     for (const ReloadResult& result : studio.awaitingScreen)
-        std::fprintf(stderr, "emberwick-studio: %s: reloaded, on screen %.0f ms after its last write (frame %.0f ms)\n",
+        std::fprintf(stderr, "emberwick-studio: %s: reloaded, on screen %.0f ms after its last write (frame %.0f ms)%s%s\n",
                      result.file.c_str(), (presentedAt - result.lastWrite) * 1000.0,
-                     studio.rate.lastFrameMilliseconds());
+                     studio.rate.lastFrameMilliseconds(), result.message.empty() ? "" : ": ", result.message.c_str());
     studio.awaitingScreen.clear();
 }
 

@@ -217,10 +217,22 @@ void TrackFiles::pollText(double now, EditHistory& history, std::vector<ReloadRe
         textChangedAt = -1.0;
         return;
     }
-    if (textChangedAt < 0.0) textChangedAt = now;
+    // Taken once it has stayed the same for the quiet time.
+    if (textChangedAt < 0.0 || !sameStat(current, pendingStat)) {
+        pendingStat = current;
+        textChangedAt = now;
+        return;
+    }
     if (now - textChangedAt < kQuietSeconds) return;
+    const double seenAt = textChangedAt;
     textChangedAt = -1.0;
-    textStat = current;
+    const std::size_t first = results.size();
+    pollTextNow(history, results);
+    for (std::size_t i = first; i < results.size(); ++i) results[i].lastWrite = seenAt;
+}
+
+void TrackFiles::pollTextNow(EditHistory& history, std::vector<ReloadResult>& results) {
+    stat(textPath.c_str(), &textStat);
     std::string text, error;
     if (!readText(text, error)) {
         results.push_back(reloadResult(fileNameOf(textPath), false, error));

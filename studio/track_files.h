@@ -78,6 +78,8 @@ public:
 private:
     std::string trackPath(const std::string& name) const;
     bool readText(std::string& text, std::string& error) const;
+    // Reads and takes the text now (it has changed and been quiet).
+    void pollTextNow(EditHistory& history, std::vector<ReloadResult>& results);
     void takeTextKeys(const std::map<std::string, TrackKeys>& keys, EditHistory& history, const std::string& source,
                       std::vector<ReloadResult>& results);
 
@@ -86,7 +88,8 @@ private:
     std::string textBytes;                               // the text as last read or written
     std::map<std::string, TrackKeys> textKeys;           // its keys per track
     struct stat textStat {};
-    double textChangedAt = -1.0;                         // when a change to the text was first seen
+    struct stat pendingStat {};                          // the text's latest changed state
+    double textChangedAt = -1.0;                         // since when the text has been in that state
     std::map<std::string, std::vector<unsigned char>> ownWrites;  // track file name -> bytes the studio wrote
     std::vector<TrackConflict> pending;
     std::vector<bool> unreadable;

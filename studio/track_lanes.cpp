@@ -133,8 +133,9 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
             if (columns[c] <= 0.0f) continue;
             const float half = columns[c] * laneHeight * 0.5f;
             const float mid = (y0 + y1) * 0.5f;
-            draw->AddLine(ImVec2(window.left + float(c) + 0.5f, mid - half),
-                          ImVec2(window.left + float(c) + 0.5f, mid + half), kWave);
+            // A one-pixel column: a plain quad, far cheaper than an anti-aliased line.
+            draw->AddRectFilled(ImVec2(window.left + float(c), mid - half),
+                                ImVec2(window.left + float(c) + 1.0f, mid + half), kWave);
         }
         if (frame.loopShown) {
             draw->AddRectFilled(ImVec2(window.x(frame.loopIn), y0), ImVec2(window.x(frame.loopOut), y1),

@@ -70,6 +70,23 @@ grep -q "Rocket/sync" "$work/studio.txt" && grep "not reloaded" "$work/studio.tx
 capture_shot 20 "$work/capture.ppm"
 same_shot "$work/capture.ppm" "$work/edited.ppm" || fail "the capture does not draw the saved edit"
 
+# The text saved in an editor comes in without a rebuild, only the track that
+# changed; a text that does not parse keeps the keys and names its line.
+awk '/^track camrot/ { inside = 1 } inside && $1 == "33" && !done { sub(/1\.4/, "1.9"); done = 1 } { print }' \
+    "$text" >"$work/edited.txt"
+cmp -s "$text" "$work/edited.txt" && fail "the test could not edit camrot's key at beat 33"
+cat "$work/edited.txt" >"$text"
+wait_for_line "choreography.txt: reloaded.*tracks changed: camrot$"
+sleep 1.5
+window_shot "$work/text-edit.ppm"
+same_shot "$work/edited.ppm" "$work/text-edit.ppm" && fail "the text's edit does not change the frame"
+echo "track camdist oops" >>"$text"
+wait_for_line "choreography.txt: not reloaded"
+grep -q "choreography.txt:$(wc -l <"$text"): " "$work/studio.txt" || fail "the text's error does not name its line"
+window_shot "$work/text-broken.ppm"
+same_shot "$work/text-edit.ppm" "$work/text-broken.ppm" || fail "a broken text changed the frame"
+cp "$work/edited.txt" "$text"
+
 # An unsaved edit survives SIGTERM in the recovery file and comes back.
 press t; sleep 1
 press k shift+minus; sleep 1
