@@ -16,8 +16,8 @@
 
 #include "app/demo_main.h"
 #include "app/demo_state.h"
-#include "assets/file_name.h"
 #include "app/main_loop.h"
+#include "assets/file_name.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"

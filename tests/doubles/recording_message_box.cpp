@@ -17,6 +17,11 @@ std::vector<std::string>& shownMessages() {
     return messages;
 }
 
+std::vector<std::string> shownMessagesSnapshot() {
+    std::lock_guard<std::mutex> lock(messagesMutex);
+    return shownMessages();
+}
+
 std::function<void()>& whileMessageShown() {
     static std::function<void()> hook;
     return hook;

@@ -97,7 +97,7 @@ TEST_F(WatcherFixture, SavingAShaderRecordsItsFileName) {
     writeFile(data / "Shaders" / "Filters.frag");
     EXPECT_TRUE(recorded("Filters.frag"));
     for (const std::string& name : watcher.changedFilesSnapshot()) EXPECT_EQ(name, "Filters.frag");
-    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_TRUE(shownMessagesSnapshot().empty());
 }
 
 // Late notifications of a write may still arrive while the test reads, so every
@@ -144,9 +144,9 @@ TEST_F(WatcherFixture, WithoutTheDirectoryItShowsTheMessageOnceAndRecordsNothing
     fs::remove_all(data);
     watcher.start(data.string());
     ASSERT_TRUE(eventually([&] { return watcher.phase() == DirectoryWatcher::Phase::Ended; }));
-    ASSERT_TRUE(eventually([] { return !shownMessages().empty(); }));
+    ASSERT_TRUE(eventually([] { return !shownMessagesSnapshot().empty(); }));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(shownMessages(), std::vector<std::string>{kOpenFailedMessage});
+    EXPECT_EQ(shownMessagesSnapshot(), std::vector<std::string>{kOpenFailedMessage});
 
     fs::create_directories(data);
     writeFile(data / "late.png");
@@ -185,7 +185,7 @@ TEST_F(WatcherFixture, StartsOnceAndStopsWhenDestroyedWhileWaiting) {
     EXPECT_EQ(other->watchedPath(), data.string());
     other.reset();  // returns only once the thread is gone
     writeFile(data / "after.frag");
-    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_TRUE(shownMessagesSnapshot().empty());
 }
 
 // The player's list is the same in both modes; only the recovering watcher
