@@ -84,8 +84,19 @@ void valueRange(const TrackKeys& keys, const TimeWindow& window, double rowsPerS
 
 void TrackLanes::zoom(double factor) { span = std::clamp(span * factor, 0.5, 140.0); }
 
+bool TrackLanes::keyMarker(int track, int key, float& x, float& y) const {
+    for (const Marker& marker : markers) {
+        if (marker.track == track && marker.key == key) {
+            x = marker.x, y = marker.y;
+            return true;
+        }
+    }
+    return false;
+}
+
 LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
     LanesAction action;
+    markers.clear();
     const ImGuiIO& io = ImGui::GetIO();
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -172,11 +183,14 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
             const double t = keys[k].row / frame.rowsPerSecond;
             if (t < window.start - 1.0 || t > window.start + window.span + 1.0) continue;
             const ImVec2 at(window.x(t), yOf(keys[k].value));
+            markers.push_back({track.track, int(k), at.x, at.y});
             const bool isSelected = selected && int(k) == frame.selectedKey;
             const float r = isSelected ? 6.0f : 4.0f;
             draw->AddQuadFilled(ImVec2(at.x, at.y - r), ImVec2(at.x + r, at.y), ImVec2(at.x, at.y + r),
                                 ImVec2(at.x - r, at.y), isSelected ? kSelectedKey : keyColour(keys[k].type));
-            if (hovered && std::fabs(io.MousePos.x - at.x) <= kKeyGrab && std::fabs(io.MousePos.y - at.y) <= kKeyGrab)
+            // Only over the plot: a key just before the window is drawn under the label column, clipped away.
+            if (hovered && io.MousePos.x >= window.left && std::fabs(io.MousePos.x - at.x) <= kKeyGrab &&
+                std::fabs(io.MousePos.y - at.y) <= kKeyGrab)
                 hoveredKey = int(k);
         }
         draw->AddLine(ImVec2(window.x(frame.seconds), y0), ImVec2(window.x(frame.seconds), y1), kHead, 1.5f);

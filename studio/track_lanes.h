@@ -60,9 +60,19 @@ public:
 
     bool dragging() const { return dragTrack >= 0; }
 
+    // Where the last frame drew the marker of key `key` of track `track`, in screen pixels (its centre; it may
+    // lie just outside the plot, where it is clipped). False when that frame drew no such marker.
+    bool keyMarker(int track, int key, float& x, float& y) const;
+
 private:
+    struct Marker {
+        int track, key;
+        float x, y;
+    };
+
     double span = 8.0;
     int dragTrack = -1;      // the track whose key is being dragged
     int dragKey = -1;        // its index now
     float dragLow = 0.0f, dragHigh = 1.0f;  // the lane's value range, held while dragging
+    std::vector<Marker> markers;            // the last frame's key markers
 };
