@@ -72,7 +72,6 @@ private:
 
     double span = 8.0;
     int dragTrack = -1;      // the track whose key is being dragged
-    int dragKey = -1;        // its index now
     float dragLow = 0.0f, dragHigh = 1.0f;  // the lane's value range, held while dragging
     std::vector<Marker> markers;            // the last frame's key markers
 };
