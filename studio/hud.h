@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include <GL/glew.h>
-
 // The studio's heads-up display: a text block (time, row, bar.beat, frame
 // rate, segment, transport flags), the last reload's report and a timeline
-// bar, drawn over the finished frame in window pixels.
+// bar, in window pixels over the finished frame. It is drawn through the
+// tools UI (see ToolsUi): into the background draw list of the UI's frame,
+// under every ImGui window, in the UI's font.
 
 // One line of the reload report, coloured by what it says.
 struct HudReportLine {
@@ -30,60 +30,26 @@ struct HudView {
     bool looping = false;
     bool paused = false, muted = false;
     // What reloads and the watcher said (see ReloadReport): lines too wide
-    // for the window are cut, at most kReportLines are drawn. Empty: no report.
+    // for the window are cut, at most hud::kReportLines are drawn. Empty: no
+    // report.
     std::vector<HudReportLine> report;
 };
 
-class Hud {
-public:
-    static constexpr int kReportLines = 16;
+namespace hud {
 
-    Hud() = default;
-    Hud(const Hud&) = delete;
-    Hud& operator=(const Hud&) = delete;
-    ~Hud() = default;  // GL objects need the context: call release() while it is current
+constexpr int kReportLines = 16;
 
-    // Renders the font into a glyph atlas texture. Needs a current GL context;
-    // leaves the GL state as it found it. False with `error` when no font or
-    // texture can be made (the HUD then draws nothing).
-    bool init(std::string& error);
+// Adds the HUD of `view`, for a `width` x `height` window, to the ImGui frame
+// in progress (ToolsUi::beginFrame has begun it and its context is current);
+// ToolsUi::draw renders it with the rest of the frame. Makes no GL calls.
+// Text is UTF-8: control characters show as spaces, characters the font
+// lacks as its fallback glyph, and lines too wide end in "...".
+void addToUiFrame(const HudView& view, int width, int height);
 
-    // Draws the HUD into the window's (default) framebuffer, `width` x `height`
-    // pixels, over whatever it holds. Leaves every piece of GL state as it
-    // found it (see OverlayGlState). Immediate mode only.
-    void draw(const HudView& view, int width, int height) const;
+// The music time under a window point (SDL mouse coordinates: origin at the
+// top-left) on the timeline bar of a `width` x `height` window whose bar
+// spans 0 .. endSeconds. False when the point is off the bar (or the
+// timeline is empty). Pure arithmetic: no ImGui, no GL.
+bool timelineSecondsAt(int x, int y, int width, int height, double endSeconds, double& seconds);
 
-    // The music time under a window point (SDL mouse coordinates: origin at the
-    // top-left) on the timeline bar of a `width` x `height` window whose bar
-    // spans 0 .. endSeconds. False when the point is off the bar (or the
-    // timeline is empty).
-    bool timelineSecondsAt(int x, int y, int width, int height, double endSeconds, double& seconds) const;
-
-    // Deletes the atlas texture (the context still current). init() may follow.
-    void release();
-
-    bool ready() const { return atlas != 0; }
-
-    // Placement of one glyph in the atlas and its metrics, whole pixels.
-    struct Glyph {
-        int x = 0, y = 0;           // top-left texel in the atlas
-        int width = 0, height = 0;  // bitmap size (0 for blanks)
-        int left = 0, top = 0;      // bitmap offset from pen and baseline (up)
-        int advance = 0;
-    };
-
-private:
-    void drawContent(const HudView& view, int width, int height) const;
-    const Glyph& glyphFor(char32_t codepoint) const;  // '?' for what the atlas lacks
-    int textWidth(const std::u32string& text) const;
-    // `text` cut to `maxWidth` pixels, ending in "..." when it was cut.
-    std::u32string fitted(const std::u32string& text, int maxWidth) const;
-
-    static constexpr int kFirstCode = 32;  // the atlas holds printable ASCII
-    static constexpr int kLastCode = 126;
-
-    GLuint atlas = 0;
-    int atlasWidth = 0, atlasHeight = 0;
-    int fontAscender = 0, fontLineHeight = 0;
-    Glyph glyphs[kLastCode - kFirstCode + 1];
-};
+}  // namespace hud

@@ -78,10 +78,11 @@ OverlayGlState::OverlayGlState(int width, int height)
     if (GLEW_VERSION_3_0) glDisable(GL_RASTERIZER_DISCARD);
     glViewport(0, 0, width, height);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Colour over the picture; the window's alpha stays as the frame left it,
+    // also under ImGui's renderer, which sets a blend function of its own.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
-    // Colour over the picture; the window's alpha stays as the frame left it.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 }
 

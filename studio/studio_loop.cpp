@@ -45,9 +45,7 @@ struct Studio {
 
     Transport transport;
     ShowCanvas canvas;
-    Hud hud;
-    bool hudReady = false;
-    bool hudShown = true;
+    bool hudShown = true;  // H; the HUD is drawn through the tools UI, so only while `ui` is ready
     LiveReload reload;
     ReloadReport reloads;
     FrameRate rate;
@@ -55,7 +53,8 @@ struct Studio {
     std::size_t noticesShown = 0;  // the watcher's notices already in `reloads`
     StudioGrid grid;
 
-    // The track editor, over the show's sync device (none without one).
+    // The tools UI, which draws the HUD, the lanes and the questions; the
+    // track editor, over the show's sync device (none without one).
     ToolsUi ui;
     std::unique_ptr<TrackFiles> files;
     std::unique_ptr<TrackEditor> editor;
@@ -176,22 +175,25 @@ void onKey(Studio& studio, const SDL_keysym& key) {
     studio.schedule.overlayChanged();
 }
 
+bool hudOnScreen(const Studio& studio) { return studio.hudShown && studio.ui.ready(); }
+
 // A click or drag on the timeline bar moves the time there.
 void onPointer(Studio& studio, int x, int y, bool pressed) {
-    if (!studio.hudShown || !studio.hudReady) return;
+    if (!hudOnScreen(studio)) return;
     // A drag follows the pointer's x only, as if it stayed at the height it
     // was pressed at; past either end of the bar it holds that end.
     if (pressed) studio.dragHeight = y;
     double seconds = 0.0;
-    bool onBar = studio.hud.timelineSecondsAt(x, studio.dragHeight, demo.settings.width, demo.settings.height,
-                                              studio.transport.endSeconds(), seconds);
+    bool onBar = hud::timelineSecondsAt(x, studio.dragHeight, demo.settings.width, demo.settings.height,
+                                        studio.transport.endSeconds(), seconds);
     if (pressed) studio.dragging = onBar;
     if (!studio.dragging) return;
     if (!onBar) seconds = x < demo.settings.width / 2 ? 0.0 : studio.transport.endSeconds();
     seekTo(studio, seconds);
 }
 
-// The tools UI is drawn while the lanes or a question are on screen.
+// The tools UI's windows are on screen: the lanes or a question. They take
+// the events they want before the studio sees them.
 bool uiShown(const Studio& studio) {
     return studio.ui.ready() &&
            ((studio.editor && studio.editor->shown()) || studio.prompt != Studio::Prompt::None || studio.promptBoxOpen);
@@ -504,11 +506,13 @@ void drawPrompt(Studio& studio) {
     ImGui::EndPopup();
 }
 
-// The tools UI over the frame: the lanes and any open question.
+// The overlays over the finished frame, in one frame of the tools UI: the
+// HUD under everything, then the lanes and any open question.
 void drawToolsUi(Studio& studio) {
     const double current = monotonicSeconds();
     studio.ui.beginFrame(demo.settings.width, demo.settings.height, current - studio.uiTime);
     studio.uiTime = current;
+    if (hudOnScreen(studio)) hud::addToUiFrame(hudView(studio), demo.settings.width, demo.settings.height);
     if (studio.editor) {
         EditorFrame frame;
         frame.seconds = now();
@@ -548,8 +552,9 @@ void runFrame(Studio& studio) {
     const bool drawsShow = step == Step::DrawOver || step == Step::DrawFromHistory;
     if (drawsShow) drawShowFrame(studio, step == Step::DrawFromHistory);
     else studio.canvas.restore();
-    if (studio.hudShown && studio.hudReady) studio.hud.draw(hudView(studio), demo.settings.width, demo.settings.height);
-    if (uiShown(studio)) drawToolsUi(studio);
+    // The canvas holds the show's frame alone: the overlays go over it only
+    // in the window's back buffer.
+    if (hudOnScreen(studio) || uiShown(studio)) drawToolsUi(studio);
     SDL_GL_SwapBuffers();
     const double presented = monotonicSeconds();
     if (drawsShow) studio.rate.frame(start, presented);
@@ -567,13 +572,10 @@ void runFrame(Studio& studio) {
 }  // namespace
 
 // The track editor over the show's tracks, its files on disk and its UI.
+// Needs the tools UI.
 void startEditor(Studio& studio) {
-    if (!demo.syncDevice) return;
+    if (!demo.syncDevice || !studio.ui.ready()) return;
     std::string error;
-    if (!studio.ui.init(error)) {
-        std::fprintf(stderr, "emberwick-studio: no track lanes: %s\n", error.c_str());
-        return;
-    }
     studio.files = std::make_unique<TrackFiles>(*demo.syncDevice);
     studio.editor = std::make_unique<TrackEditor>(*demo.syncDevice, studio.grid);
     studio.reload.takeFilesWith([&studio](const std::string& name, std::vector<ReloadResult>& results) {
@@ -599,9 +601,12 @@ int runStudio(const StudioOptions& options) {
         std::fprintf(stderr, "emberwick-studio: the GL cannot make a framebuffer of the window's size\n");
         return 1;
     }
+    // The HUD and the track lanes both draw through the tools UI.
     std::string error;
-    studio.hudReady = studio.hud.init(error);
-    if (!studio.hudReady) std::fprintf(stderr, "emberwick-studio: no HUD: %s\n", error.c_str());
+    if (!studio.ui.init(error)) {
+        std::fprintf(stderr, "emberwick-studio: no HUD: %s\n", error.c_str());
+        if (demo.syncDevice) std::fprintf(stderr, "emberwick-studio: no track lanes: %s\n", error.c_str());
+    }
 
     if (options.paused) demo.music.pause();
     if (options.from > 0.0 || options.paused) seekTo(studio, options.from);
@@ -610,7 +615,6 @@ int runStudio(const StudioOptions& options) {
     while (!studio.done) runFrame(studio);
 
     studio.ui.release();
-    studio.hud.release();
     studio.canvas.release();
     return 0;
 }

@@ -6,8 +6,10 @@
 
 // The studio's tools UI: a Dear ImGui context fed from SDL 1.2's events and
 // drawn with ImGui's OpenGL2 renderer over the finished frame, in a system
-// font found through fontconfig. One per studio; main thread only, with the
-// GL context current for init, draw and release.
+// font found through fontconfig. Everything the studio draws over the show
+// goes through it: the HUD (hud::addToUiFrame), the track lanes and the
+// questions. One per studio; main thread only, with the GL context current
+// for init, draw and release.
 class ToolsUi {
 public:
     ToolsUi() = default;
@@ -26,11 +28,13 @@ public:
     bool handleEvent(const SDL_Event& event);
 
     // Starts a UI frame for a `width` x `height` window, `seconds` after the
-    // previous one. ImGui calls describing the frame follow, then draw().
+    // previous one, and makes the context current. ImGui calls describing the
+    // frame follow, then draw().
     void beginFrame(int width, int height, double seconds);
 
     // Draws the frame's UI into the window's framebuffer over whatever it
-    // holds, and leaves the GL state as it found it (see OverlayGlState).
+    // holds, and leaves the GL state as it found it (see OverlayGlState):
+    // the background draw list first, then ImGui's windows.
     void draw();
 
     // ImGui wants the keyboard (a text field is active) or the pointer.

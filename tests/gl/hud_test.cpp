@@ -1,15 +1,21 @@
-// The studio's HUD: readable text and a timeline bar where timelineSecondsAt
-// finds it, over dark and bright frames; every piece of GL state the next
-// frame depends on is as draw() found it; the bar's mapping from window
-// points to music time.
+// The studio's HUD, drawn through the tools UI: readable text and a timeline
+// bar where timelineSecondsAt finds it, over dark and bright frames and under
+// ImGui's windows; report lines cut to the window, coloured by kind and
+// limited in number; every piece of GL state the next frame depends on is as
+// the UI's drawing found it; the bar's mapping from window points to music
+// time.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gl/gl_context.h"
 #include "studio/hud.h"
+#include "studio/tools_ui.h"
 
 namespace {
 
@@ -43,11 +49,11 @@ struct BarRows {
     int first = -1, last = -1;
     int middle() const { return (first + last) / 2; }
 };
-BarRows barRows(const Hud& hud, int width, int height, double end) {
+BarRows barRows(int width, int height, double end) {
     BarRows rows;
     double seconds = 0;
     for (int y = 0; y < height; ++y)
-        if (hud.timelineSecondsAt(width / 2, y, width, height, end, seconds)) {
+        if (hud::timelineSecondsAt(width / 2, y, width, height, end, seconds)) {
             if (rows.first < 0) rows.first = y;
             rows.last = y;
         }
@@ -55,11 +61,11 @@ BarRows barRows(const Hud& hud, int width, int height, double end) {
 }
 
 // The column of row `y` whose time is nearest `target`.
-int columnNearest(const Hud& hud, int y, double end, double target) {
+int columnNearest(int y, double end, double target) {
     int best = -1;
     double bestDistance = 1e9, seconds = 0;
     for (int x = 0; x < kWindowWidth; ++x)
-        if (hud.timelineSecondsAt(x, y, kWindowWidth, kWindowHeight, end, seconds) &&
+        if (hud::timelineSecondsAt(x, y, kWindowWidth, kWindowHeight, end, seconds) &&
             std::fabs(seconds - target) < bestDistance) {
             best = x;
             bestDistance = std::fabs(seconds - target);
@@ -73,7 +79,7 @@ protected:
         GlTest::SetUp();
         gltest::setBaseline();
         std::string error;
-        ASSERT_TRUE(hud.init(error)) << error;
+        ASSERT_TRUE(ui.init(error)) << error;
         view.seconds = 62.5;
         view.endSeconds = 125.0;
         view.row = 62.5 * 50.0 / 3.0;
@@ -85,20 +91,29 @@ protected:
     }
     void TearDown() override {
         if (!gltest::openContext().empty()) return;
-        hud.release();
+        ui.release();
         gltest::setBaseline();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
-    std::vector<Rgba> hudOver(float grey) {
+    // One frame of the tools UI with the HUD in it, as the studio draws it;
+    // `windows` adds ImGui windows after the HUD.
+    void drawHud(const std::function<void()>& windows = {}) {
+        ui.beginFrame(kWindowWidth, kWindowHeight, 1.0 / 60.0);
+        hud::addToUiFrame(view, kWindowWidth, kWindowHeight);
+        if (windows) windows();
+        ui.draw();
+    }
+
+    std::vector<Rgba> hudOver(float grey, const std::function<void()>& windows = {}) {
         glClearColor(grey, grey, grey, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glClearColor(0, 0, 0, 0);
-        hud.draw(view, kWindowWidth, kWindowHeight);
+        drawHud(windows);
         return readImage();
     }
 
-    Hud hud;
+    ToolsUi ui;
     HudView view;
 };
 
@@ -123,10 +138,10 @@ TEST_F(HudTest, TextAndTimelineStandOutFromDarkAndBrightFrames) {
 
         // The bar where the pointer finds it: played part, play head, the rest
         // of the track, a segment tick rising above the bar.
-        const BarRows rows = barRows(hud, kWindowWidth, kWindowHeight, view.endSeconds);
+        const BarRows rows = barRows(kWindowWidth, kWindowHeight, view.endSeconds);
         ASSERT_GE(rows.first, kWindowHeight / 2);
         const int y = rows.middle();
-        const int head = columnNearest(hud, y, view.endSeconds, view.seconds);
+        const int head = columnNearest(y, view.endSeconds, view.seconds);
         ASSERT_GT(head, 20);
         const Rgba played = at(image, head - 15, y), track = at(image, head + 10, y), headPixel = at(image, head, y);
         EXPECT_GT(played.b, played.r + 40) << "played part";
@@ -135,11 +150,76 @@ TEST_F(HudTest, TextAndTimelineStandOutFromDarkAndBrightFrames) {
         EXPECT_GE(headPixel.r, 230) << "a paused play head is amber";
         EXPECT_GE(headPixel.g, 160) << "a paused play head is amber";
         EXPECT_LE(headPixel.b, 120) << "a paused play head is amber";
-        const int tick = columnNearest(hud, y, view.endSeconds, 100.0);
+        const int tick = columnNearest(y, view.endSeconds, 100.0);
         EXPECT_GE(at(image, tick, rows.first + 2).brightness(), 200) << "tick above the bar";
         EXPECT_LE(at(image, tick + 2, rows.first + 2).brightness(), 110) << "beside the tick";
         EXPECT_EQ(at(image, kWindowWidth / 2, kWindowHeight - 1).brightness(), background) << "below the bar";
     }
+}
+
+TEST_F(HudTest, ImGuiWindowsStayOverIt) {
+    const ImU32 windowColour = IM_COL32(40, 40, 160, 255);
+    const std::vector<Rgba> image = hudOver(1.0f, [&] {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(float(kWindowWidth), 70.0f));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, windowColour);
+        ImGui::Begin("##over the HUD", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::End();
+        ImGui::PopStyleColor();
+    });
+    // Where the text block's corner is, the window shows alone.
+    int other = 0;
+    for (int y = 10; y < 60; ++y)
+        for (int x = 10; x < 70; ++x) {
+            const Rgba p = at(image, x, y);
+            other += std::abs(p.r - 40) > 1 || std::abs(p.g - 40) > 1 || std::abs(p.b - 160) > 1;
+        }
+    EXPECT_EQ(other, 0);
+}
+
+// What a HUD colour looks like, from its draw list's vertices.
+struct Hue {
+    int r, g, b;
+    explicit Hue(ImU32 colour)
+        : r(int(colour & 0xFF)), g(int((colour >> 8) & 0xFF)), b(int((colour >> 16) & 0xFF)) {}
+    bool red() const { return r > g + 80 && r > b + 80; }
+    bool green() const { return g > r + 60 && g > b + 60; }
+    bool amber() const { return r > 200 && g > 150 && g < 220 && b < 100; }
+};
+
+// In a window of the studio's size the report has room: a line wider than
+// the window is cut inside it, each kind has its colour, and lines past
+// hud::kReportLines are not drawn. Read from the frame's background draw list.
+TEST_F(HudTest, ReportLinesAreCutToTheWindowColouredAndLimited) {
+    constexpr int kWidth = 1280, kHeight = 720;
+    using Kind = HudReportLine::Kind;
+    view.paused = false;  // amber is the notice's alone
+    std::string wide = "shaders/scene.frag: 0:12(3): error:";
+    while (wide.size() < 600) wide += " syntax error, unexpected IDENTIFIER";
+    view.report = {{wide, Kind::Failed}};
+    while (int(view.report.size()) < hud::kReportLines - 1) view.report.push_back({"a detail", Kind::Detail});
+    view.report.push_back({"the last line shown", Kind::Notice});
+    for (int i = 0; i < 4; ++i) view.report.push_back({"past the limit", Kind::Reloaded});
+
+    ui.beginFrame(kWidth, kHeight, 1.0 / 60.0);
+    hud::addToUiFrame(view, kWidth, kHeight);
+    const ImVector<ImDrawVert>& vertices = ImGui::GetBackgroundDrawList()->VtxBuffer;
+    float widestFailed = 0.0f;
+    int amber = 0, green = 0, outside = 0;
+    for (const ImDrawVert& v : vertices) {
+        outside += v.pos.x < 0.0f || v.pos.y < 0.0f || v.pos.x > kWidth - 5.0f || v.pos.y > kHeight - 5.0f;
+        const Hue hue(v.col);
+        if (hue.red()) widestFailed = std::max(widestFailed, v.pos.x);
+        amber += hue.amber();
+        green += hue.green();
+    }
+    ui.draw();
+
+    EXPECT_EQ(outside, 0) << "everything inside the window's margin";
+    EXPECT_GT(widestFailed, kWidth / 2.0f) << "the wide line is cut, not dropped";
+    EXPECT_LE(widestFailed, kWidth - 8.0f - 5.0f) << "the wide line ends inside its panel";
+    EXPECT_GT(amber, 0) << "the notice, the last line shown";
+    EXPECT_EQ(green, 0) << "lines past the limit";
 }
 
 // Everything of the GL state a frame may depend on, as read by glGet*.
@@ -329,7 +409,7 @@ TEST_F(HudTest, LeavesEveryPieceOfGlStateAsItFoundIt) {
     drawScene();
     const std::vector<Rgba> frameBefore = readImage();
     const std::vector<std::vector<double>> before = snapshot();
-    hud.draw(view, kWindowWidth, kWindowHeight);
+    drawHud();
     const std::vector<std::vector<double>> after = snapshot();
     drawScene();
     const std::vector<Rgba> frameAfter = readImage();
@@ -370,7 +450,7 @@ TEST_F(HudTest, LeavesEveryPieceOfGlStateAsItFoundIt) {
 }
 
 TEST(HudTimeline, MapsTheBarFromZeroToTheEnd) {
-    const Hud hud;  // the mapping needs no GL
+    // The mapping needs neither ImGui nor GL.
     struct Case {
         int width, height;
         double end;
@@ -378,7 +458,7 @@ TEST(HudTimeline, MapsTheBarFromZeroToTheEnd) {
     const Case cases[] = {{1280, 720, 125.0}, {640, 360, 125.0}, {160, 120, 30.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const BarRows rows = barRows(hud, c.width, c.height, c.end);
+        const BarRows rows = barRows(c.width, c.height, c.end);
         ASSERT_GE(rows.first, c.height * 3 / 4) << "the bar runs along the bottom";
         ASSERT_LT(rows.last, c.height - 1);
         EXPECT_LE(rows.last - rows.first, 30);
@@ -387,7 +467,7 @@ TEST(HudTimeline, MapsTheBarFromZeroToTheEnd) {
         int left = -1, right = -1;
         double seconds = -1, previous = -1;
         for (int x = 0; x < c.width; ++x)
-            if (hud.timelineSecondsAt(x, y, c.width, c.height, c.end, seconds)) {
+            if (hud::timelineSecondsAt(x, y, c.width, c.height, c.end, seconds)) {
                 if (left < 0) left = x;
                 right = x;
                 EXPECT_GT(seconds, previous) << x;
@@ -396,9 +476,9 @@ TEST(HudTimeline, MapsTheBarFromZeroToTheEnd) {
         ASSERT_GE(left, 0);
         EXPECT_LT(left, 20);
         EXPECT_GT(right, c.width - 20);
-        ASSERT_TRUE(hud.timelineSecondsAt(left, y, c.width, c.height, c.end, seconds));
+        ASSERT_TRUE(hud::timelineSecondsAt(left, y, c.width, c.height, c.end, seconds));
         EXPECT_EQ(seconds, 0.0);
-        ASSERT_TRUE(hud.timelineSecondsAt(right, y, c.width, c.height, c.end, seconds));
+        ASSERT_TRUE(hud::timelineSecondsAt(right, y, c.width, c.height, c.end, seconds));
         EXPECT_EQ(seconds, c.end);
 
         const struct {
@@ -406,11 +486,11 @@ TEST(HudTimeline, MapsTheBarFromZeroToTheEnd) {
         } off[] = {{left - 1, y}, {right + 1, y}, {c.width / 2, rows.first - 1}, {c.width / 2, rows.last + 1},
                    {c.width / 2, 0}, {-5, y}};
         for (const auto& p : off)
-            EXPECT_FALSE(hud.timelineSecondsAt(p.x, p.y, c.width, c.height, c.end, seconds)) << p.x << ", " << p.y;
-        EXPECT_FALSE(hud.timelineSecondsAt(c.width / 2, y, c.width, c.height, 0.0, seconds)) << "an empty timeline";
+            EXPECT_FALSE(hud::timelineSecondsAt(p.x, p.y, c.width, c.height, c.end, seconds)) << p.x << ", " << p.y;
+        EXPECT_FALSE(hud::timelineSecondsAt(c.width / 2, y, c.width, c.height, 0.0, seconds)) << "an empty timeline";
     }
     double seconds = 0;
-    EXPECT_FALSE(hud.timelineSecondsAt(5, 5, 10, 10, 125.0, seconds)) << "a window too small for a bar";
+    EXPECT_FALSE(hud::timelineSecondsAt(5, 5, 10, 10, 125.0, seconds)) << "a window too small for a bar";
 }
 
 }  // namespace
