@@ -411,7 +411,6 @@ void followEdits(Studio& studio) {
     }
     studio.editKeyAt = 0.0;  // a key that changed nothing has nothing to show
     noteOnHud(studio, studio.editor->takeMessage());
-    updateCaption(studio);
 }
 
 void restoreRecovered(Studio& studio, bool restore) {

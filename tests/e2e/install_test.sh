@@ -23,7 +23,11 @@ run_dir=$(sed -n 's/^Path=//p' "$launcher")
 command=$(eval "printf '%s' $exec_line")  # the Exec value is quoted as a shell word
 [ "$command" = "$prefix/bin/emberwick" ] || fail "the launcher runs '$command'"
 [ -d "$run_dir/Data/Shaders" ] || fail "the launcher's folder $run_dir holds no Data tree"
-diff -rq "$build/Data" "$run_dir/Data" >/dev/null || fail "the installed Data tree differs from the build's"
+# The same tree, but for the build's record of its choreography text, which
+# names a file of the source tree and is not installed.
+diff -rq -x choreography.source "$build/Data" "$run_dir/Data" >/dev/null || fail "the installed Data tree differs from the build's"
+[ -e "$build/Data/Rocket/choreography.source" ] || fail "the build's Data has no choreography record"
+[ -e "$run_dir/Data/Rocket/choreography.source" ] && fail "the installed Data carries the choreography record"
 
 # Start it the way a desktop would: in the Path folder, with the Exec command.
 (cd "$run_dir" && exec "$command") &

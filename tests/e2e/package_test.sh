@@ -39,7 +39,10 @@ for program in emberwick emberwick-capture emberwick-studio; do
     readelf -S "$usr/bin/$program" | grep -q -E '\.symtab|\.debug_' && fail "$program is not stripped"
 done
 [ -d "$usr/share/emberwick/Data/Shaders" ] || fail "no Data tree in /usr/share/emberwick"
-diff -rq "$build/Data" "$usr/share/emberwick/Data" >/dev/null || fail "the packaged Data tree differs from the build's"
+# The same tree, but for the build's record of its choreography text (not packaged).
+diff -rq -x choreography.source "$build/Data" "$usr/share/emberwick/Data" >/dev/null ||
+    fail "the packaged Data tree differs from the build's"
+[ -e "$usr/share/emberwick/Data/Rocket/choreography.source" ] && fail "the package carries the choreography record"
 [ -f "$usr/share/icons/hicolor/128x128/apps/emberwick.png" ] || fail "no icon"
 launcher=$usr/share/applications/emberwick.desktop
 [ -f "$launcher" ] || fail "no launcher"
