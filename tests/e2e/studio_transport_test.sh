@@ -57,13 +57,14 @@ press Next; expect_frame 1:55.680 115.68             # the second cross-fade
 
 # Playing moves the clock and the picture; pausing again holds them.
 press space; sleep 2; press space
+wait_until_paused
 t=$(studio_time)
 [ "$t" != 1:55.680 ] || fail "playing did not move the clock"
 sleep 1
 [ "$(studio_time)" = "$t" ] || fail "paused again, the clock moved from $t to $(studio_time)"
 
 # Clamped at the end of the soundtrack.
-press Next Next Next; end=$(studio_time)
+press Next Next Next; end=$(settled_time)
 press Right; sleep 0.5
 [ "$(studio_time)" = "$end" ] || fail "Right went past the end ($end -> $(studio_time))"
 
@@ -71,6 +72,7 @@ press Right; sleep 0.5
 press Home Next i shift+Right o l shift+Left
 wait_for_time 0:15.360
 press space; sleep 4; press space
+wait_until_paused
 t=$(studio_time)
 awk -v t="${t#0:}" 'BEGIN { exit !(t >= 15.36 && t <= 17.28) }' || fail "the loop 0:15.360-0:17.280 let the clock reach $t"
 

@@ -50,6 +50,30 @@ wait_for_time() {
     fail "the studio did not reach $1 (caption: $(xdotool getwindowname "$win"))"
 }
 
+# Waits up to 30 s for the caption to say "paused": the title changes once
+# the held frame is on screen, so the time it shows then is the held time.
+wait_until_paused() {
+    for ((i = 0; i < 300; i++)); do
+        xdotool getwindowname "$win" | grep -q "paused" && return 0
+        sleep 0.1
+    done
+    fail "the studio did not pause (caption: $(xdotool getwindowname "$win"))"
+}
+
+# The caption's time once it has stayed the same for a second (the frames of
+# the keys pressed before have all been shown), within 30 s.
+settled_time() {
+    local last now
+    last=$(studio_time)
+    for ((i = 0; i < 30; i++)); do
+        sleep 1
+        now=$(studio_time)
+        [ "$now" = "$last" ] && { printf '%s' "$now"; return 0; }
+        last=$now
+    done
+    fail "the studio's time did not settle (caption: $(xdotool getwindowname "$win"))"
+}
+
 # Presses keys on the studio's window.
 press() { xdotool key --delay 150 "$@"; }
 
