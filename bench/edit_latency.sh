@@ -19,23 +19,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 edits=${1:-20}
 size=${2:-640x360}
 studio=${3:-$here/../build/studio/emberwick-studio}
-[ -x "$studio" ] || { echo "no studio at $studio (build the emberwick-studio target)" >&2; exit 2; }
-data="$(dirname "$studio")/../Data"
-[ -d "$data" ] || { echo "no Data beside $studio" >&2; exit 2; }
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" env LIBGL_ALWAYS_SOFTWARE=1 "$0" "$edits" "$size" "$studio"
-fi
-
-scratch=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
-cp -r "$data" "$scratch/Data"
-cd "$scratch" || exit 2
-if [ -f Data/Rocket/choreography.source ]; then
-    cp "$(cat Data/Rocket/choreography.source)" "$scratch/choreography.txt"
-    printf '%s\n' "$scratch/choreography.txt" >Data/Rocket/choreography.source
-fi
-log=$scratch/studio.txt
+source "$here/lib/studio_scratch.bash" "$@"
 
 lines() { grep -c "edit on screen" "$log"; }
 

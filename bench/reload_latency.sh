@@ -26,19 +26,7 @@ saves=${1:-20}
 more=${MORE_SAVES:-67}  # of each kind for the memory check
 size=${2:-640x360}
 studio=${3:-$here/../build/studio/emberwick-studio}
-[ -x "$studio" ] || { echo "no studio at $studio (build the emberwick-studio target)" >&2; exit 2; }
-data="$(dirname "$studio")/../Data"
-[ -d "$data" ] || { echo "no Data beside $studio" >&2; exit 2; }
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" env LIBGL_ALWAYS_SOFTWARE=1 "$0" "$saves" "$size" "$studio"
-fi
-
-scratch=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
-cp -r "$data" "$scratch/Data"
-cd "$scratch" || exit 2
-log=$scratch/studio.txt
+source "$here/lib/studio_scratch.bash" "$@"
 
 # Starts the studio at 20 s, paused with --paused; playing, it loops the two
 # seconds from there, which show the shader, the picture and the track.
