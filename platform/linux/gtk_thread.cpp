@@ -62,10 +62,11 @@ struct Job {
 gboolean runJob(gpointer data) {
     Job* job = static_cast<Job*>(data);
     (*job->work)();
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        job->done = true;
-    }
+    // Notified under the lock: the caller cannot see `done` and return (which
+    // destroys the job) until the lock is let go, and after that nothing here
+    // touches the job.
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->done = true;
     job->finished.notify_all();
     return G_SOURCE_REMOVE;
 }
