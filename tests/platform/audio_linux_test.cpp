@@ -23,6 +23,13 @@ std::string sweepPath() { return std::string(EMBERWICK_TESTDATA) + "/mp3/sweep.m
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
+// A new folder of its own in the temporary folder, so that runs side by side
+// never share a file.
+std::filesystem::path newTempFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "emberwick_audio_XXXXXX").string();
+    return ::mkdtemp(name.data()) ? std::filesystem::path(name) : std::filesystem::path();
+}
+
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,12 +58,14 @@ TEST_F(AudioTest, DecodesTheWholeFileAtTheDeviceFormat) {
 }
 
 TEST_F(AudioTest, UnreadableFilesGiveNoStreamAndInvalidStreamsFailSafely) {
-    std::string garbage = std::filesystem::temp_directory_path() / "emberwick_not_audio.mp3";
+    const std::filesystem::path dir = newTempFolder();
+    ASSERT_FALSE(dir.empty());
+    const std::string garbage = dir / "not_audio.mp3";
     std::ofstream(garbage) << "this is not an mp3 file at all";
     for (const std::string& path : {std::string("/nonexistent/Skyloom.mp3"), garbage}) {
         EXPECT_EQ(audio::streamCreateFile(path, audio::kStreamPrescan), 0u) << path;
     }
-    std::filesystem::remove(garbage);
+    std::filesystem::remove_all(dir);
     EXPECT_FALSE(audio::channelPlay(0, true));
     EXPECT_FALSE(audio::channelSetPosition(0, 0));
     EXPECT_EQ(audio::channelGetPosition(0), 0u);
@@ -111,8 +120,8 @@ bool awaitDecoding(audio::PendingStream pending, audio::Stream& made, std::strin
 // length as a stream made at once; what is no file, or no MP3, ends the
 // decoding with the reason and no stream.
 TEST_F(AudioTest, AReloadsFileIsDecodedOnAThreadAndWhatIsNoFileEndsItAtOnce) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "emberwick_decode_aside";
-    std::filesystem::remove_all(dir);
+    const std::filesystem::path dir = newTempFolder();
+    ASSERT_FALSE(dir.empty());
     std::filesystem::create_directories(dir / "folder.mp3");
     std::ofstream(dir / "garbage.mp3") << "this is not an mp3 file at all";
     ASSERT_EQ(::mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
