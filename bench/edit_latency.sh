@@ -25,16 +25,8 @@ lines() { grep -c "edit on screen" "$log"; }
 
 # Runs one studio ($1: --paused or --playing) and makes $edits edits.
 measure() {
-    local win X Y WIDTH HEIGHT SCREEN WINDOW held= i n
-    [ "$1" = --paused ] && held=--paused
-    "$studio" --size "$size" --from 20 --mute $held 2>"$log" &
-    pid=$!
-    for ((i = 0; i < 1200; i++)); do
-        win=$(xdotool search --name "^Emberwick studio" 2>/dev/null | head -1)
-        [ -n "$win" ] && break
-        sleep 0.1
-    done
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    local win X Y WIDTH HEIGHT SCREEN WINDOW i n
+    launch_studio_at_20 "$1"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
     sleep 1
     # Playing: loop two seconds from 20 s, so the camera's key stays in view.

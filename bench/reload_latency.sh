@@ -31,16 +31,8 @@ source "$here/lib/studio_scratch.bash" "$@"
 # Starts the studio at 20 s, paused with --paused; playing, it loops the two
 # seconds from there, which show the shader, the picture and the track.
 run_studio() {
-    local win X Y WIDTH HEIGHT SCREEN WINDOW held=
-    [ "$1" = --paused ] && held=--paused
-    "$studio" --size "$size" --from 20 --mute $held 2>"$log" &
-    pid=$!
-    for ((i = 0; i < 1200; i++)); do
-        win=$(xdotool search --name "^Emberwick studio" 2>/dev/null | head -1)
-        [ -n "$win" ] && break
-        sleep 0.1
-    done
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    local win X Y WIDTH HEIGHT SCREEN WINDOW
+    launch_studio_at_20 "$1"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     sleep 1
     [ "$1" = --paused ] || xdotool key --delay 100 i shift+Right o l shift+Left

@@ -28,11 +28,13 @@ bool sameKeys(const TrackKeys& a, const TrackKeys& b) {
     return true;
 }
 
-float curveValueAt(const TrackKeys& keys, int row) {
+double keysValueAt(const TrackKeys& keys, double row) {
     // trackValue only reads the keys; the record is a view of the vector.
     SyncTrack view{nullptr, const_cast<SyncKey*>(keys.data()), static_cast<int>(keys.size())};
-    return static_cast<float>(trackValue(&view, row));
+    return trackValue(&view, row);
 }
+
+float curveValueAt(const TrackKeys& keys, int row) { return static_cast<float>(keysValueAt(keys, row)); }
 
 int previousKey(const TrackKeys& keys, int row) { return firstAtOrAfter(keys, row) - 1; }
 

@@ -24,6 +24,9 @@ struct KeyEdit {
 // so -0 differs from 0 and a NaN equals the same NaN.
 bool sameKeys(const TrackKeys& a, const TrackKeys& b);
 
+// The value keys evaluate to at a fractional `row`, by trackValue's rules.
+double keysValueAt(const TrackKeys& keys, double row);
+
 // The value the track evaluates to at `row` (trackValue's rules), as a key
 // stores it.
 float curveValueAt(const TrackKeys& keys, int row);

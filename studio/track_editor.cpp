@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sync/choreography.h"
 #include "sync/sync_track.h"
 #include "sync/music.h"
 #include "sync/track_names.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr float kFineStep = 0.01f;
 constexpr float kCoarseStep = 0.1f;
-
-const char* typeName(int type) {
-    static const char* const kNames[] = {"hold", "linear", "smooth", "ramp"};
-    return type >= 0 && type < 4 ? kNames[type] : "unknown";
-}
 
 }  // namespace
 
@@ -227,7 +223,7 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
             const int beat = key.row / grid.rowsPerBeat;
             ImGui::Text("%s  key %d/%zu  row %d (bar %d, beat %d)  value %.6g  %s", edits.name(track).c_str(),
                         selectedKey + 1, keys.size(), key.row, beat / grid.beatsPerBar + 1,
-                        beat % grid.beatsPerBar + 1, double(key.value), typeName(key.type));
+                        beat % grid.beatsPerBar + 1, double(key.value), interpolationName(key.type));
         } else {
             ImGui::Text("%s  %zu keys", edits.name(track).c_str(), keys.size());
         }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sync/choreography.h"
+
 namespace {
 
 constexpr float kLabelWidth = 150.0f;  // the lane's name and value, left of its plot
@@ -37,21 +39,6 @@ ImU32 keyColour(int type) {
     }
 }
 
-const char* typeName(int type) {
-    switch (type) {
-        case Hold: return "hold";
-        case Linear: return "linear";
-        case Smooth: return "smooth";
-        case Quadratic: return "ramp";
-        default: return "unknown";
-    }
-}
-
-double trackAt(const TrackKeys& keys, double row) {
-    SyncTrack view{nullptr, const_cast<SyncKey*>(keys.data()), int(keys.size())};
-    return trackValue(&view, row);
-}
-
 // The time window: the play head a third of the way in.
 struct TimeWindow {
     double start, span;
@@ -65,7 +52,7 @@ void valueRange(const TrackKeys& keys, const TimeWindow& window, double rowsPerS
     double lo = INFINITY, hi = -INFINITY;
     const int samples = 64;
     for (int i = 0; i <= samples; ++i) {
-        const double v = trackAt(keys, (window.start + window.span * i / samples) * rowsPerSecond);
+        const double v = keysValueAt(keys, (window.start + window.span * i / samples) * rowsPerSecond);
         if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
     }
     for (const SyncKey& key : keys) {
@@ -173,7 +160,7 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
         std::vector<ImVec2> curve;
         curve.reserve(std::size_t(window.width / kCurveStep) + 2);
         for (float x = 0.0f; x <= window.width + kCurveStep; x += kCurveStep) {
-            const double v = trackAt(keys, window.seconds(window.left + x) * frame.rowsPerSecond);
+            const double v = keysValueAt(keys, window.seconds(window.left + x) * frame.rowsPerSecond);
             if (std::isfinite(v)) curve.push_back(ImVec2(window.left + x, yOf(v)));
         }
         if (curve.size() >= 2) draw->AddPolyline(curve.data(), int(curve.size()), kCurve, 0, 1.5f);
@@ -203,7 +190,7 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
         if (track.unreadable)
             std::snprintf(label, sizeof label, "file cannot be read");
         else
-            std::snprintf(label, sizeof label, "%.4f", trackAt(keys, frame.seconds * frame.rowsPerSecond));
+            std::snprintf(label, sizeof label, "%.4f", keysValueAt(keys, frame.seconds * frame.rowsPerSecond));
         draw->AddText(ImVec2(origin.x + 6.0f, y0 + 2.0f + ImGui::GetTextLineHeight()),
                       track.unreadable ? kHead : kValueText, label);
 
@@ -213,7 +200,7 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
             const int beat = key.row / frame.rowsPerBeat;
             ImGui::SetTooltip("%s\nrow %d  (bar %d, beat %d, row %d)\nvalue %.6g\n%s", track.name->c_str(), key.row,
                               beat / frame.beatsPerBar + 1, beat % frame.beatsPerBar + 1,
-                              key.row % frame.rowsPerBeat + 1, double(key.value), typeName(key.type));
+                              key.row % frame.rowsPerBeat + 1, double(key.value), interpolationName(key.type));
         }
         if (inLane && ImGui::IsMouseClicked(0) && action.kind == LanesAction::Kind::None) {
             if (hoveredKey >= 0) {

@@ -589,3 +589,7 @@ bool readChoreographyRecord(const std::string& trackFolder, std::string& textPat
     textPath = std::move(text);
     return true;
 }
+
+const char* interpolationName(int type) {
+    return type >= 0 && type < kInterpolationCount ? kInterpolationNames[type] : "unknown";
+}

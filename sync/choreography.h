@@ -102,6 +102,10 @@ bool rewriteChoreography(const Choreography& choreography,
 // (sync/sync_track.h has the format).
 std::vector<unsigned char> encodeTrackFile(const std::vector<SyncKey>& keys);
 
+// The text's word for an interpolation type: "hold", "linear", "smooth" or
+// "ramp"; "unknown" for any other value.
+const char* interpolationName(int type);
+
 // Which choreography text the build's tracks were written from: a one-line
 // text file of this name in the folder of the track files (Data/Rocket),
 // holding the text's absolute path. The build writes it and does not install
