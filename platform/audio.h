@@ -19,12 +19,23 @@ constexpr int kSampleRate = 44100;              // samples per second of every d
 constexpr std::uint64_t kBytesPerSample = 4;    // one 16-bit stereo sample
 constexpr double kBytesPerSecond = double(kSampleRate) * double(kBytesPerSample);
 
-// The byte of the whole sample nearest `seconds`: 0 for anything not above 0
-// (NaN too); `seconds` must not be huge.
+// The byte of the whole sample nearest `seconds` (half way between two: the
+// later one): 0 for anything not above 0 (NaN too).
+//
+// The time is taken to the whole nanosecond first, and the sample worked out
+// from that in integers. Every time on a whole millisecond whose last digit
+// is 5 lies exactly half way between two samples, and a double reached by
+// another sum (a paused time plus beat steps, against the same time typed in)
+// differs from it in the last bits, which would round it to the other
+// sample: one time shown, two different frames.
 inline std::uint64_t sampleByteAt(double seconds) {
     if (!(seconds > 0.0)) return 0;
-    double samples = seconds * double(kSampleRate) + 0.5;
-    return std::uint64_t(samples) * kBytesPerSample;
+    constexpr double kLatest = 1e10;  // beyond any stream; keeps the nanoseconds in range
+    constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
+    const auto nanoseconds = std::uint64_t((seconds < kLatest ? seconds : kLatest) * 1e9 + 0.5);
+    const std::uint64_t whole = nanoseconds / kNanosecondsPerSecond, part = nanoseconds % kNanosecondsPerSecond;
+    const std::uint64_t samples = whole * kSampleRate + (part * kSampleRate + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
+    return samples * kBytesPerSample;
 }
 
 // The time a stream reports once positioned on the whole sample nearest

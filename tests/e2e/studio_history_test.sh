@@ -23,13 +23,16 @@ wait_past() {
     fail "the studio did not play past $1 s (caption: $(xdotool getwindowname "$win"))"
 }
 
-# The held frame equals the capture's at the time the title shows.
+# The held frame equals the capture's at the time the title shows. The time
+# is read once the frames of every key pressed before have been shown (a
+# caption read earlier can be a key's time between two steps), and read again
+# after the shot, so the picture is the one of that time.
 expect_held_frame() {
     paused || fail "$1: not paused (caption: $(xdotool getwindowname "$win"))"
-    sleep 0.5
     local t
-    t=$(studio_time)
+    t=$(settled_time)
     window_shot "$work/studio.ppm"
+    [ "$(studio_time)" = "$t" ] || fail "$1: the time moved from $t to $(studio_time) while held"
     capture_shot "$(seconds_of "$t")" "$work/capture.ppm"
     cmp -s "$work/studio.ppm" "$work/capture.ppm" || fail "$1: the studio's frame at $t differs from the capture's"
 }

@@ -129,4 +129,22 @@ TEST(FrameHistory, FramesLandOnTheTimesTheAudioClockReports) {
     for (auto c : cases) EXPECT_EQ(audio::wholeSampleSeconds(c.seconds), c.heard) << c.seconds;
 }
 
+// A time that lies half way between two samples (every whole millisecond
+// ending in 5) lands on one sample however its double was reached: typed in,
+// or a paused time plus bars and beats.
+TEST(FrameHistory, AHalfwayTimeLandsOnOneSampleWhateverTheSum) {
+    struct {
+        double typed, summed;
+    } cases[] = {
+        {18.615, 17.175 + 1.92 - 0.48},
+        {18.615, 16.695 + 1.92},
+        {0.005, 0.1 - 0.095},
+        {131.995, 132.475 - 0.48},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(audio::sampleByteAt(c.typed), audio::sampleByteAt(c.summed)) << c.typed;
+        EXPECT_EQ(audio::sampleByteAt(c.typed), (std::uint64_t(c.typed * 1000 + 0.5) * 441 + 5) / 10 * 4) << c.typed;
+    }
+}
+
 }  // namespace
