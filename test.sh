@@ -21,7 +21,12 @@ export LP_NUM_THREADS=0
 # No shader disk cache: its writer thread, still busy at exit, made
 # LeakSanitizer's exit-time scan crash.
 export MESA_SHADER_CACHE_DISABLE=true
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# intercept_tls_get_addr=0: the runtime's guess at where a dynamically loaded
+# library's thread-local block starts is wrong under this glibc; once the GL
+# driver was unloaded, LeakSanitizer's exit-time scan read such a guessed
+# address and crashed ("Tracer caught signal 11"), failing a run that had
+# worked. Without it the scan no longer walks those blocks.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # -noreset: a server that resets whenever its last client leaves would drop
