@@ -8,8 +8,9 @@
 
 const char* captureUsage() {
     return "Usage:\n"
-           "  emberwick-capture --time T --out frame.png [--size WxH]\n"
+           "  emberwick-capture --time T --out frame.png [--size WxH] [--overwrite]\n"
            "  emberwick-capture --from A --to B --fps N (--frames DIR | --video out.mp4 | both) [--size WxH]\n"
+           "                    [--overwrite]\n"
            "  emberwick-capture --help | --version\n"
            "\n"
            "Renders the show offline from the Data folder in the current directory, on a\n"
@@ -17,7 +18,12 @@ const char* captureUsage() {
            "start sees it, or every 1/N s from A up to B as numbered PNG frames\n"
            "(DIR/frame_000000.png, ...) and/or a video with the soundtrack's matching\n"
            "span (encoded by ffmpeg). Without a display it starts its own virtual one.\n"
-           "Times are seconds of music; the default size is 1280x720.\n";
+           "Times are seconds of music; the default size is 1280x720.\n"
+           "\n"
+           "An existing --out or --video file, or frames of an earlier run in the --frames\n"
+           "folder, stop the capture unless --overwrite is given; the earlier frames are\n"
+           "then removed first, so the folder holds this run's frames alone. A capture that\n"
+           "fails or is ended by SIGINT or SIGTERM leaves no partial picture or video.\n";
 }
 
 const char* captureVersion() { return "emberwick-capture " EMBERWICK_VERSION "\n"; }
@@ -35,6 +41,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& opti
     bool hasTime = false, hasFrom = false, hasTo = false, hasFps = false;
     for (int i = 0; i < argc; ++i) {
         const char* name = argv[i];
+        if (std::strcmp(name, "--overwrite") == 0) {
+            options.overwrite = true;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value) {
             error = std::string("missing value after ") + name;

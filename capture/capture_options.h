@@ -18,6 +18,10 @@ struct CaptureOptions {
 
     int width = 1280;
     int height = 720;
+
+    // Replace an existing --out or --video file and the numbered frames of an
+    // earlier run in --frames; without it their presence stops the capture.
+    bool overwrite = false;
 };
 
 // Reads the arguments after the program name. False with a message for the

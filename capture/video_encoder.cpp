@@ -1,36 +1,75 @@
 #include "capture/video_encoder.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "capture/child_process.h"
 
 namespace {
+
+// The process's umask, read while the program starts and has no other
+// thread: umask(2) can only be read by setting it.
+const mode_t creationMask = [] {
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}();
+
 std::string decimal(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
     return text;
 }
+
+// `path` as an ffmpeg URL of its file protocol: taken as a path whatever it
+// starts with or holds.
+std::string fileUrl(const std::string& path) { return "file:" + path; }
+
 }  // namespace
 
-VideoEncoder::~VideoEncoder() {
-    if (input >= 0) close(input);
-    if (child > 0) waitChild(child);
-}
+VideoEncoder::~VideoEncoder() { cancel(); }
 
-bool VideoEncoder::start(const std::string& path, int width, int height, int fps, double from, double duration,
+bool VideoEncoder::start(const std::string& videoPath, int width, int height, int fps, double from, double duration,
                          const std::string& soundtrack, std::string& error) {
+    path = videoPath;
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    std::string extension = dot != std::string::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : "";
+    // Within the system's limit of 255 bytes for a name.
+    temporary = folder + "/." + name.substr(0, 200) + ".XXXXXX" + extension;
+    int fd = mkostemps(&temporary[0], int(extension.size()), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write " + path + ": cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+        temporary.clear();
+        return false;
+    }
+    // The video gets the permission bits of the file it replaces, or those
+    // of a newly made file.
+    struct stat old;
+    mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~creationMask;
+    fchmod(fd, mode);
+    close(fd);
+
     std::vector<std::string> arguments = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgba", "-s", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(fps), "-i", "pipe:0"};
     bool withSound = std::filesystem::is_regular_file(soundtrack);
     if (withSound) {
-        arguments.insert(arguments.end(), {"-ss", decimal(from), "-t", decimal(duration), "-i", soundtrack});
+        arguments.insert(arguments.end(),
+                         {"-ss", decimal(from), "-t", decimal(duration), "-i", fileUrl(soundtrack)});
         arguments.insert(arguments.end(), {"-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
     } else {
         std::fprintf(stderr, "emberwick-capture: no soundtrack at %s: the video has no sound\n", soundtrack.c_str());
@@ -38,20 +77,29 @@ bool VideoEncoder::start(const std::string& path, int width, int height, int fps
     // GL rows come bottom first; H.264 in 4:2:0 needs even sizes.
     arguments.insert(arguments.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset",
                                        "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-t", decimal(duration),
-                                       "-movflags", "+faststart", path});
-    child = startChild(arguments, true, input, error);
+                                       "-movflags", "+faststart", fileUrl(temporary)});
+    ChildSetup setup;
+    setup.stdinPipe = true;
+    // A half-made video is of no use once the capture has gone.
+    setup.parentDeathSignal = SIGKILL;
+    child = startChild(arguments, setup, input, error);
     if (child < 0) {
-        error += " (ffmpeg is needed for --video)";
+        error = "cannot write " + path + ": " + error + " (ffmpeg is needed for --video)";
+        removeTemporary();
         return false;
     }
+    inputBroken = false;
     return true;
 }
 
 bool VideoEncoder::writeFrame(const unsigned char* rgba, std::size_t bytes) {
+    if (input < 0 || inputBroken) return false;
     while (bytes > 0) {
         ssize_t written = write(input, rgba, bytes);
         if (written < 0) {
             if (errno == EINTR) continue;
+            // EPIPE: ffmpeg has ended (the capture ignores SIGPIPE).
+            inputBroken = true;
             return false;
         }
         rgba += written;
@@ -61,13 +109,57 @@ bool VideoEncoder::writeFrame(const unsigned char* rgba, std::size_t bytes) {
 }
 
 bool VideoEncoder::finish(std::string& error) {
+    if (child < 0) {
+        error = "cannot write " + path + ": ffmpeg is not running";
+        return false;
+    }
     if (input >= 0) close(input);
     input = -1;
-    int status = child > 0 ? waitChild(child) : -1;
+    int status = waitChild(child);
     child = -1;
-    if (status != 0) {
-        error = "ffmpeg failed (exit status " + std::to_string(status) + ")";
+    bool encoded = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (inputBroken || !encoded) {
+        error = "cannot write " + path + ": ffmpeg " +
+                (inputBroken ? "stopped taking frames" : "failed") + " (" + describeChildEnd(status) + ")";
+        removeTemporary();
         return false;
     }
     return true;
+}
+
+bool VideoEncoder::publish(std::string& error) {
+    if (temporary.empty()) {
+        error = "cannot write " + path + ": no finished video";
+        return false;
+    }
+    // On disk before it takes the name, so a crash cannot leave an empty
+    // file under it.
+    int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    bool flushed = fd >= 0 && fsync(fd) == 0;
+    int reason = errno;
+    if (fd >= 0) close(fd);
+    if (!flushed || rename(temporary.c_str(), path.c_str()) != 0) {
+        if (flushed) reason = errno;
+        error = "cannot write " + path + ": " + std::strerror(reason);
+        removeTemporary();
+        return false;
+    }
+    temporary.clear();
+    return true;
+}
+
+void VideoEncoder::cancel() {
+    if (input >= 0) close(input);
+    input = -1;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitChild(child);
+        child = -1;
+    }
+    removeTemporary();
+}
+
+void VideoEncoder::removeTemporary() {
+    if (!temporary.empty()) unlink(temporary.c_str());
+    temporary.clear();
 }

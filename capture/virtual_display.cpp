@@ -3,60 +3,101 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "capture/child_process.h"
+#include "capture/display_authority.h"
 
-extern char** environ;
+namespace {
 
-VirtualDisplay::~VirtualDisplay() {
-    if (server > 0) {
-        kill(server, SIGTERM);
-        waitChild(server);
+// How long Xvfb may take to say which display it chose.
+constexpr int kStartMilliseconds = 10000;
+
+long long nowMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// The line Xvfb writes to `fd` once it accepts connections: its display
+// number. Empty when it ends or says nothing in time.
+std::string readDisplayNumber(int fd) {
+    std::string number;
+    long long deadline = nowMilliseconds() + kStartMilliseconds;
+    for (;;) {
+        long long left = deadline - nowMilliseconds();
+        if (left <= 0) return "";
+        pollfd ready{fd, POLLIN, 0};
+        int result = poll(&ready, 1, int(left));
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) return "";
+        char c;
+        ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1) return "";
+        if (c == '\n') return number;
+        number += c;
     }
 }
 
+}  // namespace
+
+VirtualDisplay::~VirtualDisplay() { stop(); }
+
 bool VirtualDisplay::start(int width, int height, std::string& error) {
+    if (!makeDisplayAuthority(authority, error)) {
+        authority.clear();
+        return false;
+    }
     // Xvfb writes the display number it chose to the descriptor given with -displayfd.
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         error = "cannot make a pipe for Xvfb";
+        stop();
         return false;
     }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::string screen = std::to_string(std::max(width, 1280)) + "x" + std::to_string(std::max(height, 720)) + "x24";
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                          "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int result = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-auth", authority,
+                                          "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    ChildSetup setup;
+    setup.quiet = true;
+    setup.keepFd = fds[1];
+    setup.parentDeathSignal = SIGTERM;
+    int unused;
+    server = startChild(arguments, setup, unused, error);
     close(fds[1]);
-    if (result != 0) {
+    if (server < 0) {
         close(fds[0]);
-        server = -1;
-        error = std::string("there is no display and Xvfb cannot be started: ") + std::strerror(result);
+        error = "there is no display and " + error;
+        stop();
         return false;
     }
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    std::string number = readDisplayNumber(fds[0]);
     close(fds[0]);
     if (number.empty()) {
         error = "the virtual display did not start";
+        stop();
         return false;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("XAUTHORITY", authority.c_str(), 1);
     return true;
+}
+
+void VirtualDisplay::stop() {
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitChild(server);
+        server = -1;
+    }
+    if (!authority.empty()) {
+        unlink(authority.c_str());
+        authority.clear();
+    }
 }

@@ -5,13 +5,23 @@
 #include <string>
 
 // A virtual X server of the capture's own, for machines without a display.
-// It lives as long as this object; DISPLAY points at it meanwhile.
+// It runs until stop() or this object's end, and never outlives the capture:
+// the kernel sends it SIGTERM when the capture ends, however it ends. It
+// writes nothing to the capture's output and accepts only connections that
+// present the cookie of its authority file (see display_authority.h), which
+// DISPLAY and XAUTHORITY point at meanwhile.
 class VirtualDisplay {
 public:
     ~VirtualDisplay();
-    // Starts Xvfb with a screen of at least width x height. False with a message.
+    // Starts Xvfb with a screen of at least width x height. False with a
+    // message (and nothing left running).
     bool start(int width, int height, std::string& error);
+    // Ends the server and removes its authority file. The capture's own
+    // connections must be closed first (SDL_Quit). Nothing to do when the
+    // server is not running.
+    void stop();
 
 private:
     pid_t server = -1;
+    std::string authority;
 };

@@ -15,3 +15,8 @@ void catchTerminationRequests();
 
 // True once a request has arrived. Cheap enough to ask every frame; any thread.
 bool terminationRequested();
+
+// The signal of the first request (SIGINT or SIGTERM), 0 before any. A
+// program that has cleaned up after a request can end with that signal's
+// default action, so its parent sees it ended by the signal.
+int terminationSignal();

@@ -14,6 +14,8 @@ namespace {
 // Written by the signal handler: lock-free, so safe there.
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<int> firstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free number");
 
 // The self-pipe: the handler writes one byte, nobody ever reads it, so the
 // read end stays readable for every watcher from the first request on.
@@ -26,8 +28,10 @@ void restoreDefaultAction(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
-extern "C" void onTerminationSignal(int) {
+extern "C" void onTerminationSignal(int signal) {
     int savedErrno = errno;
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, signal);
     requested.store(true);
     // The next request, of either kind, ends the process at once.
     restoreDefaultAction(SIGINT);
@@ -53,5 +57,7 @@ void catchTerminationRequests() {
 }
 
 bool terminationRequested() { return requested.load(std::memory_order_relaxed); }
+
+int terminationSignal() { return firstSignal.load(); }
 
 int terminationWakeFd() { return wakePipe[0]; }

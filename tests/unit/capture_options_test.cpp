@@ -38,6 +38,27 @@ TEST(CaptureOptions, ReadsARangeWithItsFrames) {
     EXPECT_EQ(rangeFrameCount(o), 2) << "frames at 0 and 1/30 s lie before 0.05 s";
 }
 
+TEST(CaptureOptions, OverwriteIsAFlagWithoutAValue) {
+    struct {
+        std::vector<const char*> args;
+        CaptureOptions::Mode mode;
+        bool overwrite;
+    } cases[] = {
+        {{"--time", "20", "--out", "f.png"}, CaptureOptions::Mode::Still, false},
+        {{"--overwrite", "--time", "20", "--out", "f.png"}, CaptureOptions::Mode::Still, true},
+        {{"--time", "20", "--overwrite", "--out", "f.png"}, CaptureOptions::Mode::Still, true},
+        {{"--from", "1", "--to", "2", "--fps", "5", "--frames", "d", "--overwrite"}, CaptureOptions::Mode::Range, true},
+    };
+    for (auto& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, o, error)) << c.args.size() << " arguments: " << error;
+        EXPECT_EQ(o.mode, c.mode) << c.args.size() << " arguments";
+        EXPECT_EQ(o.overwrite, c.overwrite) << c.args.size() << " arguments";
+    }
+    EXPECT_NE(std::string(captureUsage()).find("--overwrite"), std::string::npos);
+}
+
 TEST(CaptureOptions, HelpThenVersionWinOverEverythingElse) {
     struct {
         std::vector<const char*> args;
@@ -78,6 +99,8 @@ TEST(CaptureOptions, RejectsWhatDescribesNoCapture) {
         {{"--from", "1", "--fps", "30", "--video", "v.mp4"}, "--to"},
         {{"--time", "5", "--out", "f.png", "--fps", "30"}, "either"},
         {{"--speed", "2"}, "unknown option"},
+        {{"--overwrite"}, "nothing to do"},
+        {{"--overwrite", "yes", "--time", "5", "--out", "f.png"}, "unknown option yes"},
     };
     for (auto& c : cases) {
         CaptureOptions o;

@@ -82,7 +82,8 @@ window_shot() { import -window "$win" -depth 8 ppm:"$1" 2>/dev/null || fail "no 
 
 # emberwick-capture's frame at time $1 as a binary PPM in $2, at the studio's size.
 capture_shot() {
-    "$capture" --time "$1" --out "$2.png" --size "${WIDTH}x$HEIGHT" >/dev/null 2>&1 || fail "capture at $1 s failed"
+    # --overwrite: a test takes its shots under one name.
+    "$capture" --time "$1" --out "$2.png" --size "${WIDTH}x$HEIGHT" --overwrite >/dev/null 2>&1 || fail "capture at $1 s failed"
     convert "$2.png" -alpha off -depth 8 ppm:"$2" || fail "cannot convert the capture at $1 s"
 }
 
