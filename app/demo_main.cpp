@@ -17,27 +17,33 @@
 
 bool startShow(bool showLoadingScreen) {
     DemoSettings& settings = demo.settings;
-    if (!openWindow(settings.width, settings.height)) return false;
+    // A termination request ends start-up before its next step: nothing more
+    // is loaded or opened (no sync tracks, no audio device) and no frame of
+    // the show is drawn.
+    auto goOn = [] { return !terminationRequested(); };
+    if (!openWindow(settings.width, settings.height) || !goOn()) return false;
     // From here helper threads read and decode the pictures, models and the
     // soundtrack while the main thread sets up the GL and shows the loading
     // screen.
     startLoadingAhead();
     audio::prefetchFile(kSoundtrackPath);
-    if (!initGlew()) return false;
-    if (!initGlState()) return false;
-    if (!initSceneShaders()) return false;
-    // Every texture and model, then the particle effect; never fails.
+    if (!initGlew() || !goOn()) return false;
+    if (!initGlState() || !goOn()) return false;
+    if (!initSceneShaders() || !goOn()) return false;
+    // Every texture and model, then the particle effect; never fails. Ends
+    // early on a termination request.
     if (showLoadingScreen)
         runLoadingScreen();
     else
         loadAssetsUnseen();
+    if (!goOn()) return false;
 
     demo.syncDevice = createSyncDevice(kTrackBasePath);
-    if (!demo.syncDevice) return false;
+    if (!demo.syncDevice || !goOn()) return false;
     for (int i = 0; i < kTrackCount; ++i) demo.tracks[i] = getTrack(demo.syncDevice, kTrackNames[i]);
 
     demo.music.start(kSoundtrackPath, settings.loopDemo);
-    return true;
+    return goOn();
 }
 
 void stopShow() {

@@ -124,22 +124,6 @@ void removeFrames(const std::string& folder, int count) {
     }
 }
 
-// Ends the process by `signal` after its clean-up, so the parent sees what
-// ended it (status 128 + signal in a shell).
-[[noreturn]] void endBySignal(int signal) {
-    std::fflush(nullptr);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    std::_Exit(128 + signal);
-}
-
 class Renderer {
 public:
     Renderer(int frameWidth, int frameHeight)
@@ -183,7 +167,8 @@ int capture(const CaptureOptions& options) {
     setToolSettings(demo.settings, options.width, options.height);
     demo.settings.verticalSync = 0;
     // No loading frames: they are never part of a captured picture.
-    if (!startShow(false)) return fail("the show could not start (see the messages above)");
+    if (!startShow(false))
+        return terminationRequested() ? 1 : fail("the show could not start (see the messages above)");
     ShowStarted show;
     if (terminationRequested()) return 1;
 
@@ -280,7 +265,7 @@ int main(int argc, char** argv) {
     if (int signal = terminationSignal(); signal != 0 && status != 0) {
         std::fprintf(stderr, "emberwick-capture: ended by %s; nothing of this run was kept\n",
                      signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal");
-        endBySignal(signal);
+        endByTerminationSignal();
     }
     return status;
 }

@@ -44,12 +44,19 @@ int main(int argc, char** argv) {
     setToolSettings(demo.settings, options.width, options.height);
     // Device 0 plays nothing and keeps the clock, so muting changes nothing else.
     if (options.muted) audio::init(0, audio::kSampleRate);
-    if (!startShow()) {
+    int status = 1;
+    if (startShow()) {
+        SDL_WM_SetCaption("Emberwick studio", nullptr);
+        status = runStudio(options);
+        stopShow();
+    } else if (!terminationRequested()) {
         std::fprintf(stderr, "emberwick-studio: the show could not start (see the messages above)\n");
-        return 1;
     }
-    SDL_WM_SetCaption("Emberwick studio", nullptr);
-    int status = runStudio(options);
-    stopShow();
+    // Ended by SIGINT or SIGTERM (after saving the recovery file): the process
+    // ends by that signal, so the shell sees it was ended.
+    if (terminationRequested()) {
+        SDL_Quit();
+        endByTerminationSignal();
+    }
     return status;
 }

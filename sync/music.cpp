@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/termination.h"
 
 namespace {
 
@@ -22,9 +23,13 @@ void Music::start(const char* path, int loop) {
     clockBase = 0.0;
     clockSince = monotonicSeconds();
     streamFlags = loop ? audio::kStreamPrescan | audio::kSampleLoop : audio::kStreamPrescan;
+    // A termination request ends start-up where it is: no audio device is
+    // opened and nothing plays, not even for a moment.
+    if (terminationRequested()) return;
     if (!audio::init(1, audio::kSampleRate)) showMessageBox("Bass init failed! Remembered the bass.dll file?");
     stream = audio::streamCreateFile(path, streamFlags);
     if (stream == 0) showMessageBox("Bass file loading failed!");
+    if (terminationRequested()) return;
     if (!audio::channelPlay(stream, true)) showMessageBox("Music failed to play!");
     if (!audio::channelSetPosition(stream, 0)) showMessageBox("Failed to start song at the start");
     // The message boxes above may have waited for the viewer: the stream-less

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/termination_linux.h"
 
@@ -61,3 +63,16 @@ bool terminationRequested() { return requested.load(std::memory_order_relaxed); 
 int terminationSignal() { return firstSignal.load(); }
 
 int terminationWakeFd() { return wakePipe[0]; }
+
+void endByTerminationSignal() {
+    const int signal = terminationSignal();
+    if (signal == 0) return;
+    std::fflush(nullptr);
+    restoreDefaultAction(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);  // not reached: the default action ends the process
+}

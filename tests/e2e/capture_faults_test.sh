@@ -159,7 +159,8 @@ file old.png | grep -q "PNG image data" || fail "the replaced still is no PNG"
 [ -z "$(ls -A . | grep '^\.old\.')" ] || fail "temporary files left beside the replaced outputs"
 
 # A frames folder holding a longer earlier run: refused, then replaced whole.
-"$capture" --from 20 --to 21 --fps 10 --frames frames --size $size >/dev/null 2>&1 || fail "the 10-frame run failed"
+"$capture" --from 20 --to 21 --fps 10 --frames frames --size $size >/dev/null 2>"$work/err.txt" ||
+    fail "the 10-frame run failed: $(cat "$work/err.txt")"
 echo "the maker's notes" >frames/notes.txt
 "$capture" --from 20 --to 20.5 --fps 10 --frames frames --size $size >/dev/null 2>"$work/err.txt"
 [ $? -eq 1 ] || fail "a folder with earlier frames was written into"

@@ -44,8 +44,8 @@ player=
 launch_player "with FIFOs in Data, ended by a signal"
 start_with_default_options "$dialog"
 wait_for_window "^ERROR\$" 120 >/dev/null || fail "no message about the soundtrack"
-end_player_by_signal "while the soundtrack's message is up" TERM 60 0
-grep -q "ERROR: Music failed to play!" "$work/stderr.txt" || fail "the messages after the first were not given"
+end_player_by_signal "while the soundtrack's message is up" TERM 60 143
+grep -q "Music failed to play" "$work/stderr.txt" && fail "start-up went on to play the soundtrack after SIGTERM"
 
 # The studio starts with the FIFOs in place (the picture, absent from the
 # listing, and the rest as missing files), then is given them again as saves.

@@ -94,6 +94,7 @@ caption_unsaved || fail "the second edit is not unsaved"
 kill -TERM "$player"
 wait_for_exit "$player" 30 || fail "SIGTERM did not end the studio"
 player=
+[ "$exit_status" -eq 143 ] || fail "after SIGTERM the studio's status is $exit_status, not that of SIGTERM"
 [ -s emberwick-studio-recovery.txt ] || fail "SIGTERM left no recovery file"
 launch_studio --size 480x270 --from 20 --paused --mute
 sleep 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SIGTERM during the show ends it after the current frame, through the usual
-# way out (status 0). Runs full screen with the default options
+# way out, and the process then ends by the signal (status 143). Runs full screen with the default options
 # (Multisampling unticked) and without the soundtrack: its messages, once
 # answered, tell that the show has started.
 set -u
@@ -19,5 +19,5 @@ for ((message = 1; message <= 3; message++)); do
 done
 sleep 2
 kill -0 "$player" 2>/dev/null || fail "the show ended by itself"
-end_player_by_signal "during the show" TERM 60 0
+end_player_by_signal "during the show" TERM 60 143
 echo "PASS"
