@@ -41,7 +41,12 @@ and live reload of the production's files, for the people who make it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
+# ffmpeg encodes the capture's videos; Xvfb is the display of a capture on a
+# machine without one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, xvfb")
+# Folders that the staging makes are 0755 whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # CPack runs the install rules with this prefix and DESTDIR set to its staging
 # folder, so the paths the rules write into files (the launcher's, the manual

@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the player need.
-# Does nothing (and needs no network) when every package is already present.
+# Installs the Debian packages that building and running the player need, and
+# with "all" (the default) also those that testing, fuzzing, benchmarking and
+# packaging it need. Does nothing (and needs no network) when every package is
+# already present.
+# Usage: scripts/install-deps.sh [run|all]
 set -euo pipefail
 
-packages=(
-  # toolchain and test frameworks
+run_packages=(
+  # toolchain
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # the fuzz harnesses (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
-  clang libclang-rt-14-dev
-  # the baseline the OBJ loader benchmark compares against
-  libtinyobjloader-dev
   # the player's libraries
   libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
   libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
@@ -21,10 +19,20 @@ packages=(
   zlib1g-dev
   # the generators of the production's Data tree (tools/)
   libpng-dev libjpeg-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core
+  # software GL, for machines without a GL driver of their own
+  libgl1-mesa-dri
+)
+test_packages=(
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz harnesses (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
+  # the baseline the OBJ loader benchmark compares against
+  libtinyobjloader-dev
   # listening to and measuring the soundtrack by hand (not needed by the build)
   sox libsox-fmt-mp3
-  # software GL and the virtual X server the tests run under
-  libgl1-mesa-dri xvfb xauth xdotool
+  # the virtual X server the tests run under, and driving windows on it
+  xvfb xauth xdotool
   # screenshots of the setup dialog in the end-to-end tests
   imagemagick
   # video encoding for emberwick-capture
@@ -33,6 +41,12 @@ packages=(
   # which needs the file utility; the package test renders the manual pages
   dpkg-dev file man-db groff-base
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,8 @@
 # person unpacking it would find it: the three programs (stripped), the Data
 # tree, the launcher that starts the player where Data is, the icon, the
 # manual pages and the documents under /usr; control fields that name the
-# shared libraries and recommend ffmpeg; a capture that prints the package's
+# shared libraries and recommend ffmpeg and xvfb; folders 0755 whatever the
+# builder's umask; a capture that prints the package's
 # version and renders the same still from the packaged Data as the build does;
 # manual pages that render without warnings and name every option of --help.
 set -u
@@ -13,7 +14,8 @@ source "$(dirname "$0")/lib/x11.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --build "$build" --target package >"$work/package.log" 2>&1 ||
+# Made under a permissive umask, as a builder's may be: the folders are still 0755.
+(umask 002 && cmake --build "$build" --target package) >"$work/package.log" 2>&1 ||
     fail "the package target failed: $(tail -20 "$work/package.log")"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
@@ -23,7 +25,10 @@ deb=$build/emberwick_${version}_$(dpkg --print-architecture).deb
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = emberwick ] || fail "the package is not named emberwick"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
-[ "$(dpkg-deb -f "$deb" Recommends)" = ffmpeg ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+# ffmpeg for the capture's videos, Xvfb for captures without a display.
+[ "$(dpkg-deb -f "$deb" Recommends)" = "ffmpeg, xvfb" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+loose=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }')
+[ -z "$loose" ] || fail "folders that are not 0755 in the package: $loose"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libsdl1.2debian libglew libgtk-3-0 libmpg123-0 libdevil1c2 libfreetype6 libfontconfig1; do
     [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library: $depends"
