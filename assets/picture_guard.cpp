@@ -23,7 +23,10 @@
 // entropy-coded data of a scan up to the next marker (0xFF followed by a byte
 // that is neither a stuffed 0x00 nor a restart marker); it stops at EOI.
 // DevIL's source manager cannot report the end of the data, so libjpeg must
-// find EOI before the bytes end.
+// find EOI before the bytes end. When a scan's data runs out early, libjpeg
+// goes on decoding zeros for every block the frame announces, and a
+// progressive picture keeps all its coefficients (128 bytes a block) until the
+// last scan; so the data must be able to pay for the blocks (see checkJpeg).
 //
 // Both: DevIL sizes its picture as width x height x bytes per pixel in 32-bit
 // arithmetic, and the store then converts it to RGBA bytes; both must stay far
@@ -159,7 +162,7 @@ PictureCheck checkPng(const unsigned char* data, std::size_t size, int maxSide) 
             idatBytes += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             if (length != 0 || !sawIdat) return PictureCheck::Malformed;
-            if (idatBytes * kMostInflatedPerByte < inflatedBytes) return PictureCheck::Truncated;
+            if (idatBytes * kMostInflatedPerByte < inflatedBytes) return PictureCheck::DataTooShort;
             return PictureCheck::Safe;  // the decoder reads nothing after IEND
         }
         first = false;
@@ -169,6 +172,55 @@ PictureCheck checkPng(const unsigned char* data, std::size_t size, int maxSide) 
 
 bool isJpegSof(unsigned marker) {
     return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// The frames whose cost the data bounds: Huffman-coded baseline (SOF0),
+// extended sequential (SOF1) and progressive (SOF2). libjpeg refuses lossless
+// and hierarchical frames itself, but decodes arithmetic-coded ones (SOF9,
+// SOF10), where a block can cost far less than a bit: their data says nothing
+// about their size, and real files of that kind are rare.
+bool isHuffmanDctSof(unsigned marker) { return marker == 0xc0 || marker == 0xc1 || marker == 0xc2; }
+
+// Encoders write a handful of scans: libjpeg's progressive scripts 6 for grey
+// and 10 for colour, and none of them more than 2 + 4 per component. A scan
+// brings at least one band of one component's coefficients, so an encoder
+// giving each of the 64 coefficients of each component a scan of its own would
+// write 64 per component; nothing real comes near. The bound matters because
+// a progressive scan of AC coefficients can pass over every block with a few
+// bytes (end-of-band runs) while the decoder still visits each block: with it,
+// the decoder visits a block at most 64 times per component for the at least
+// one bit of DC data that block costs.
+constexpr unsigned kMostScansPerComponent = 64;
+
+// The frame's components, as many as the guard lets through (grey or colour).
+constexpr unsigned kMostJpegComponents = 3;
+
+struct JpegComponent {
+    unsigned id = 0;
+    unsigned h = 1, v = 1;   // sampling factors, 1 to 4
+    bool dcCoded = false;    // a scan carrying its DC coefficients has been paid for
+};
+
+struct JpegFrame {
+    std::uint64_t width = 0, height = 0;
+    bool progressive = false;
+    unsigned count = 0;  // components
+    JpegComponent components[kMostJpegComponents];
+    unsigned hMax = 1, vMax = 1;
+};
+
+std::uint64_t divideUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The 8 x 8 blocks a scan of `c` alone codes: the component's own sampled
+// size, in whole blocks.
+std::uint64_t componentBlocks(const JpegFrame& f, const JpegComponent& c) {
+    return divideUp(divideUp(f.width * c.h, f.hMax), 8) * divideUp(divideUp(f.height * c.v, f.vMax), 8);
+}
+
+// The blocks an interleaved scan codes: whole MCUs, each with h x v blocks of
+// every component in the scan, so the padding blocks of the edge MCUs too.
+std::uint64_t interleavedBlocks(const JpegFrame& f, std::uint64_t blocksPerMcu) {
+    return divideUp(f.width, 8 * std::uint64_t(f.hMax)) * divideUp(f.height, 8 * std::uint64_t(f.vMax)) * blocksPerMcu;
 }
 
 // The first byte past the entropy-coded data that starts at `at`: the 0xFF
@@ -190,9 +242,81 @@ std::size_t endOfEntropyData(const unsigned char* data, std::size_t size, std::s
     return size;
 }
 
+// The frame header (SOFn) of `bodyLength` bytes at `body`.
+PictureCheck readJpegFrame(unsigned marker, const unsigned char* body, unsigned bodyLength, int maxSide,
+                           JpegFrame& frame) {
+    if (bodyLength < 6) return PictureCheck::Malformed;
+    const unsigned height = bigEndian16(body + 1), width = bigEndian16(body + 3), components = body[5];
+    if (components == 0 || bodyLength != 6 + 3 * components) return PictureCheck::Malformed;
+    if (!isHuffmanDctSof(marker)) return PictureCheck::UnsupportedCoding;
+    // Height 0 defers the height to a DNL marker after the first scan, which
+    // the decoder does not support.
+    const PictureCheck sized = checkSize(width, height, components, maxSide);
+    if (sized != PictureCheck::Safe) return sized;
+    // Four components are CMYK or YCCK, which DevIL hands on as RGBA with K
+    // as alpha: wrong colours, so such pictures are refused, as are the
+    // components counts no encoder of pictures writes.
+    if (components != 1 && components != kMostJpegComponents) return PictureCheck::UnsupportedColours;
+    frame.width = width;
+    frame.height = height;
+    frame.progressive = marker == 0xc2;
+    frame.count = components;
+    for (unsigned i = 0; i < components; ++i) {
+        const unsigned char* spec = body + 6 + 3 * i;
+        JpegComponent& c = frame.components[i];
+        c.id = spec[0];
+        c.h = spec[1] >> 4;
+        c.v = spec[1] & 0x0f;
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return PictureCheck::Malformed;
+        if (c.h > frame.hMax) frame.hMax = c.h;
+        if (c.v > frame.vMax) frame.vMax = c.v;
+    }
+    return PictureCheck::Safe;
+}
+
+// A scan header (SOS) of `bodyLength` bytes at `body` and its `codedBytes`
+// bytes of entropy-coded data (restart markers and stuffed bytes included).
+//
+// Every block of a scan that carries DC coefficients costs at least one bit:
+// a sequential scan codes each block's DC difference and its AC coefficients
+// or end of block, each a Huffman code of one bit or more; a progressive DC
+// scan codes a difference per block, its refinement one bit per block. Data
+// too short for that is refused: libjpeg would decode the missing blocks as
+// zeros, at the cost of the whole announced picture.
+PictureCheck readJpegScan(const unsigned char* body, unsigned bodyLength, std::size_t codedBytes, JpegFrame& frame) {
+    const unsigned count = body[0];
+    if (count == 0 || count > kMostJpegComponents || bodyLength != 4 + 2 * count) return PictureCheck::Malformed;
+    std::size_t inScan[kMostJpegComponents];
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned id = body[1 + 2 * i];
+        std::size_t k = 0;
+        while (k < frame.count && frame.components[k].id != id) ++k;
+        if (k == frame.count) return PictureCheck::Malformed;  // no such component
+        for (unsigned j = 0; j < i; ++j)
+            if (inScan[j] == k) return PictureCheck::Malformed;  // the same component twice
+        inScan[i] = k;
+    }
+    const unsigned spectralStart = body[1 + 2 * count];
+    // A sequential frame codes DC in every scan, whatever the scan header says.
+    if (frame.progressive && spectralStart != 0) return PictureCheck::Safe;
+    std::uint64_t blocks = 0;
+    if (count == 1) {
+        blocks = componentBlocks(frame, frame.components[inScan[0]]);
+    } else {
+        std::uint64_t perMcu = 0;
+        for (unsigned i = 0; i < count; ++i) perMcu += frame.components[inScan[i]].h * frame.components[inScan[i]].v;
+        blocks = interleavedBlocks(frame, perMcu);
+    }
+    if (std::uint64_t(codedBytes) * 8 < blocks) return PictureCheck::DataTooShort;
+    for (unsigned i = 0; i < count; ++i) frame.components[inScan[i]].dcCoded = true;
+    return PictureCheck::Safe;
+}
+
 PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide) {
     std::size_t at = 2;  // after SOI
-    bool sawFrame = false, sawScan = false;
+    bool sawFrame = false;
+    unsigned scans = 0;
+    JpegFrame frame;
     for (;;) {
         if (at >= size) return PictureCheck::Truncated;
         if (data[at] != 0xff) return PictureCheck::Malformed;  // segments follow each other directly
@@ -200,9 +324,11 @@ PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide)
         if (at >= size) return PictureCheck::Truncated;
         const unsigned marker = data[at++];
 
-        if (marker == 0xd9) {  // EOI
-            if (!sawScan) return PictureCheck::Malformed;
-            return PictureCheck::Safe;  // the decoder stops here
+        if (marker == 0xd9) {  // EOI: the decoder stops here
+            if (scans == 0) return PictureCheck::Malformed;
+            for (unsigned i = 0; i < frame.count; ++i)
+                if (!frame.components[i].dcCoded) return PictureCheck::DataTooShort;
+            return PictureCheck::Safe;
         }
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;  // TEM and stray restarts carry nothing
         if (marker == 0x00 || marker == 0xd8 || marker < 0xc0) return PictureCheck::Malformed;
@@ -215,20 +341,18 @@ PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide)
         const unsigned bodyLength = length - 2;
 
         if (isJpegSof(marker)) {
-            if (sawFrame || bodyLength < 6) return PictureCheck::Malformed;
-            const unsigned height = bigEndian16(body + 1), width = bigEndian16(body + 3), components = body[5];
-            if (components == 0 || bodyLength != 6 + 3 * components) return PictureCheck::Malformed;
-            // Height 0 defers the height to a DNL marker after the first scan,
-            // which the decoder does not support.
-            const PictureCheck sized = checkSize(width, height, components, maxSide);
-            if (sized != PictureCheck::Safe) return sized;
+            if (sawFrame) return PictureCheck::Malformed;
+            const PictureCheck read = readJpegFrame(marker, body, bodyLength, maxSide, frame);
+            if (read != PictureCheck::Safe) return read;
             sawFrame = true;
         } else if (marker == 0xda) {  // SOS
             if (!sawFrame || bodyLength < 1) return PictureCheck::Malformed;
-            const unsigned components = body[0];
-            if (components == 0 || bodyLength != 4 + 2 * components) return PictureCheck::Malformed;
-            sawScan = true;
-            at = endOfEntropyData(data, size, at + length);
+            if (++scans > kMostScansPerComponent * frame.count) return PictureCheck::TooManyScans;
+            const std::size_t dataStart = at + length;
+            at = endOfEntropyData(data, size, dataStart);
+            if (at == size) return PictureCheck::Truncated;  // no marker ends the data
+            const PictureCheck read = readJpegScan(body, bodyLength, at - dataStart, frame);
+            if (read != PictureCheck::Safe) return read;
             continue;
         }
         at += length;
@@ -241,6 +365,22 @@ bool startsWith(const unsigned char* data, std::size_t size, const unsigned char
 }
 
 }  // namespace
+
+const char* pictureCheckReason(PictureCheck check) {
+    switch (check) {
+    case PictureCheck::Safe: return "nothing the guard refuses";
+    case PictureCheck::Unreadable: return "the file cannot be read";
+    case PictureCheck::UnknownFormat: return "neither a PNG nor a JPEG";
+    case PictureCheck::Truncated: return "the file ends too early";
+    case PictureCheck::Malformed: return "the file is damaged";
+    case PictureCheck::BadSize: return "the picture's size is out of range";
+    case PictureCheck::DataTooShort: return "the image data is too short for the picture's size";
+    case PictureCheck::TooManyScans: return "the JPEG has more scans than any encoder writes";
+    case PictureCheck::UnsupportedColours: return "only grey and colour (YCbCr or RGB) JPEG pictures are supported, not CMYK or YCCK";
+    case PictureCheck::UnsupportedCoding: return "arithmetic-coded, lossless and hierarchical JPEG pictures are not supported";
+    }
+    return "unknown reason";
+}
 
 PictureFormat pictureFormat(const unsigned char* data, std::size_t size) {
     static const unsigned char jpegStart[2] = {0xff, 0xd8};

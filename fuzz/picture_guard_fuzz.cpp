@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case PictureCheck::Truncated:
         case PictureCheck::Malformed:
         case PictureCheck::BadSize:
+        case PictureCheck::DataTooShort:
+        case PictureCheck::TooManyScans:
+        case PictureCheck::UnsupportedColours:
+        case PictureCheck::UnsupportedCoding:
             break;
         default:
             fail("an answer that is not one of the guard's");

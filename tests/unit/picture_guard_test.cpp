@@ -14,6 +14,7 @@
 
 #include "assets/picture_guard.h"
 #include "gl/png_writer.h"
+#include "support/jpeg_encoder.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ std::string describe(PictureCheck c) {
     case PictureCheck::Truncated: return "Truncated";
     case PictureCheck::Malformed: return "Malformed";
     case PictureCheck::BadSize: return "BadSize";
+    case PictureCheck::DataTooShort: return "DataTooShort";
+    case PictureCheck::TooManyScans: return "TooManyScans";
+    case PictureCheck::UnsupportedColours: return "UnsupportedColours";
+    case PictureCheck::UnsupportedCoding: return "UnsupportedCoding";
     }
     return "?";
 }
@@ -92,18 +97,32 @@ std::string segment(unsigned marker, const std::string& body) {
     return s + body;
 }
 
-std::string sof(unsigned marker, unsigned width, unsigned height, int components) {
+// A frame whose components 1, 2, ... have the given sampling factors
+// (horizontal in the high nibble, as the format stores them).
+std::string sof(unsigned marker, unsigned width, unsigned height, const std::vector<unsigned>& sampling) {
     std::string body{'\x08', char(height >> 8), char(height & 0xff), char(width >> 8), char(width & 0xff),
-                     char(components)};
-    for (int c = 1; c <= components; ++c) body += std::string{char(c), '\x11', '\x00'};
+                     char(sampling.size())};
+    for (std::size_t c = 0; c < sampling.size(); ++c) body += std::string{char(c + 1), char(sampling[c]), '\x00'};
     return segment(marker, body);
 }
 
-std::string sos(int components) {
-    std::string body{char(components)};
-    for (int c = 1; c <= components; ++c) body += std::string{char(c), '\x00'};
-    body += std::string("\x00\x3f\x00", 3);
+std::string sof(unsigned marker, unsigned width, unsigned height, int components) {
+    return sof(marker, width, height, std::vector<unsigned>(std::size_t(components), 0x11));
+}
+
+// A scan of the given components (1-based) and spectral band.
+std::string sosOf(const std::vector<int>& components, unsigned spectralStart = 0, unsigned spectralEnd = 63) {
+    std::string body{char(components.size())};
+    for (int c : components) body += std::string{char(c), '\x00'};
+    body += std::string{char(spectralStart), char(spectralEnd), '\x00'};
     return segment(0xda, body);
+}
+
+// A scan of components 1 to `components`, all coefficients.
+std::string sos(int components) {
+    std::vector<int> all;
+    for (int c = 1; c <= components; ++c) all.push_back(c);
+    return sosOf(all);
 }
 
 // Entropy-coded bytes with a stuffed 0xFF, a restart marker and a fill run.
@@ -114,14 +133,28 @@ const std::string kDqt = segment(0xdb, std::string(65, '\x01'));
 const std::string kDht = segment(0xc4, std::string(17, '\x00') + "");
 const std::string kDri = segment(0xdd, std::string("\x00\x04", 2));
 
-std::string jpeg(unsigned width, unsigned height, int components = 3, unsigned sofMarker = 0xc0) {
-    return kSoi + kApp0 + kDqt + sof(sofMarker, width, height, components) + kDht + kDri + sos(components) +
-           kScanData + kEoi;
+// kScanData followed by plain bytes, `bytes` in all: one bit pays for one
+// block of a scan that carries DC coefficients.
+std::string scanData(std::uint64_t bytes) {
+    return kScanData + std::string(std::size_t(bytes > kScanData.size() ? bytes - kScanData.size() : 0), 'Z');
 }
 
-// A progressive picture: two scans with tables between them.
+std::uint64_t blocks(unsigned width, unsigned height) { return std::uint64_t(width + 7) / 8 * ((height + 7) / 8); }
+
+// A sequential picture of 1 x 1 sampled components in one scan, with the
+// coded bytes its blocks need (up to 1 MiB: larger ones are refused for their
+// size before their data counts).
+std::string jpeg(unsigned width, unsigned height, int components = 3, unsigned sofMarker = 0xc0) {
+    const std::uint64_t bytes = std::min<std::uint64_t>((blocks(width, height) * unsigned(components) + 7) / 8, 1 << 20);
+    return kSoi + kApp0 + kDqt + sof(sofMarker, width, height, components) + kDht + kDri + sos(components) +
+           scanData(bytes) + kEoi;
+}
+
+// A progressive picture: the DC of every component in one interleaved scan,
+// then a short AC scan, with tables between them.
 std::string progressiveJpeg() {
-    return kSoi + kDqt + sof(0xc2, 64, 48, 3) + kDht + sos(1) + kScanData + kDht + sos(3) + kScanData + kEoi;
+    return kSoi + kDqt + sof(0xc2, 64, 48, 3) + kDht + sosOf({1, 2, 3}, 0, 0) +
+           scanData(blocks(64, 48) * 3 / 8) + kDht + sosOf({1}, 1, 5) + kScanData + kEoi;
 }
 
 // Complete files of each kind, cut nowhere.
@@ -140,7 +173,7 @@ std::vector<Named> completeFiles() {
         {"PNG at the largest side", pngOf(ihdr(kMaxSide, 1))},
         {"JPEG baseline", jpeg(320, 200)},
         {"JPEG grey", jpeg(1, 1, 1)},
-        {"JPEG CMYK at the largest side", jpeg(kMaxSide, kMaxSide, 4)},
+        {"JPEG grey at the largest side", jpeg(kMaxSide, 9, 1)},
         {"JPEG progressive", progressiveJpeg()},
         {"JPEG with fill bytes before markers and a stray restart",
          kSoi + "\xff\xff" + kApp0 + sof(0xc1, 8, 8, 3) + "\xff\xd3" + sos(3) + kScanData + "\xff\xff\xff\xd9"},
@@ -218,11 +251,11 @@ TEST(PictureGuardTest, BrokenFilesAreRefusedWithTheirFault) {
         {"PNG against a maxSide of 0", pngOf(ihdr(1, 1)), PictureCheck::BadSize, 0},
         // PNG image data against the picture it must fill (1 byte inflates to 1032 at most)
         {"PNG 4096 x 4096 from six bytes of data", pngOf(ihdr(4096, 4096), {{"IDAT", "\x78\x01idat"}}),
-         PictureCheck::Truncated},
+         PictureCheck::DataTooShort},
         {"PNG one row of 1031 grey bytes from one byte", pngOf(ihdr(1031, 1, 8, 0), {{"IDAT", "x"}}),
          PictureCheck::Safe},
         {"PNG one row of 1032 grey bytes from one byte", pngOf(ihdr(1032, 1, 8, 0), {{"IDAT", "x"}}),
-         PictureCheck::Truncated},
+         PictureCheck::DataTooShort},
         {"PNG data split over IDATs counts whole", pngOf(ihdr(1032, 1, 8, 0), {{"IDAT", "x"}, {"IDAT", "y"}}),
          PictureCheck::Safe},
         {"PNG interlaced 8 x 8 RGBA from one byte", pngOf(ihdr(8, 8, 8, 6, 0, 0, 1), {{"IDAT", "x"}}),
@@ -255,6 +288,138 @@ TEST(PictureGuardTest, BrokenFilesAreRefusedWithTheirFault) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(check(c.bytes, c.maxSide)), describe(c.expected)) << c.what;
+}
+
+// A JPEG's coded data pays at least one bit for every block of a scan that
+// carries DC coefficients; the decoder would otherwise fill the missing blocks
+// with zeros at the cost of the whole picture announced.
+TEST(PictureGuardTest, JpegDataMustPayForEveryBlock) {
+    const std::string head = kSoi + kDqt + kDht;
+    auto sequential = [&](const std::string& frame, const std::string& scans) { return head + frame + scans + kEoi; };
+    const std::string grey64 = sof(0xc0, 64, 64, 1);  // 64 blocks: 8 bytes
+    const std::string colour420 = sof(0xc0, 40, 8, std::vector<unsigned>{0x22, 0x11, 0x11});
+    const std::string progressiveGrey = sof(0xc2, 64, 64, 1);
+    const std::string huge = sof(0xc0, 16384, 16384, 3), hugeProgressive = sof(0xc2, 16384, 16384, 3);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PictureCheck expected;
+    };
+    const Case cases[] = {
+        {"16384 x 16384 from a 13-byte scan", sequential(huge, sos(3) + kScanData), PictureCheck::DataTooShort},
+        {"progressive 16384 x 16384 from 13-byte scans",
+         sequential(hugeProgressive, sosOf({1, 2, 3}, 0, 0) + kScanData + sosOf({1}, 1, 63) + kScanData),
+         PictureCheck::DataTooShort},
+        {"one bit a block", sequential(grey64, sos(1) + std::string(8, 'Z')), PictureCheck::Safe},
+        {"one byte short", sequential(grey64, sos(1) + std::string(7, 'Z')), PictureCheck::DataTooShort},
+        {"restart markers are coded bytes", sequential(grey64, sos(1) + "\xff\xd0\xff\xd1\xff\xd2\xff\xd3"),
+         PictureCheck::Safe},
+        {"stuffed bytes are coded bytes", sequential(grey64, sos(1) + std::string("\xff\x00\xff\x00\xff\x00\xff\x00", 8)),
+         PictureCheck::Safe},
+        {"fill bytes before the next marker are coded bytes",
+         sequential(grey64, sos(1) + std::string(4, 'Z') + std::string(4, '\xff')), PictureCheck::Safe},
+        // 40 x 8 in 4:2:0: three MCUs of six blocks when interleaved, but
+        // only 5 + 3 + 3 blocks when each component has a scan of its own.
+        {"interleaved 4:2:0 pays for whole MCUs", sequential(colour420, sos(3) + std::string(2, 'Z')),
+         PictureCheck::DataTooShort},
+        {"interleaved 4:2:0 with enough", sequential(colour420, sos(3) + std::string(3, 'Z')), PictureCheck::Safe},
+        {"4:2:0 component by component",
+         sequential(colour420, sosOf({1}) + "Z" + sosOf({2}) + "Z" + sosOf({3}) + "Z"), PictureCheck::Safe},
+        {"a component without a scan", sequential(colour420, sosOf({1, 2}) + std::string(3, 'Z')),
+         PictureCheck::DataTooShort},
+        {"a sequential scan naming AC only still codes DC", sequential(grey64, sosOf({1}, 1, 63) + "Z"),
+         PictureCheck::DataTooShort},
+        {"progressive AC scans without a DC scan",
+         sequential(progressiveGrey, sosOf({1}, 1, 5) + "Z" + sosOf({1}, 6, 63) + "Z"), PictureCheck::DataTooShort},
+        {"progressive: short AC scans after a paid DC scan",
+         sequential(progressiveGrey, sosOf({1}, 0, 0) + std::string(8, 'Z') + sosOf({1}, 1, 63) + "Z"),
+         PictureCheck::Safe},
+        {"progressive: a DC refinement pays too",
+         sequential(progressiveGrey, sosOf({1}, 0, 0) + std::string(8, 'Z') + sosOf({1}, 0, 0) + "Z"),
+         PictureCheck::DataTooShort},
+        // Scan headers the count depends on.
+        {"a scan of a component the frame lacks", sequential(grey64, sosOf({2}) + std::string(8, 'Z')),
+         PictureCheck::Malformed},
+        {"a component twice in one scan", sequential(colour420, sosOf({1, 1, 2}) + std::string(8, 'Z')),
+         PictureCheck::Malformed},
+        {"sampling factor 0", sequential(sof(0xc0, 8, 8, std::vector<unsigned>{0x01}), sos(1) + "Z"), PictureCheck::Malformed},
+        {"sampling factor 5", sequential(sof(0xc0, 8, 8, std::vector<unsigned>{0x51, 0x11, 0x11}), sos(3) + "Z"), PictureCheck::Malformed},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(check(c.bytes, 16384)), describe(c.expected)) << c.what;
+}
+
+// A progressive AC scan can pass over every block with a few bytes while the
+// decoder still visits them all, so scans are bounded: 64 per component.
+TEST(PictureGuardTest, JpegScansAreBoundedPerComponent) {
+    auto progressive = [](int components, int acScans) {
+        std::vector<int> all;
+        for (int c = 1; c <= components; ++c) all.push_back(c);
+        std::string bytes = kSoi + kDqt + kDht + sof(0xc2, 8, 8, components) + sosOf(all, 0, 0) + "Z";
+        for (int i = 0; i < acScans; ++i) bytes += sosOf({1 + i % components}, 1, 63) + "Z";
+        return bytes + kEoi;
+    };
+    EXPECT_EQ(describe(check(progressive(1, 63))), describe(PictureCheck::Safe));
+    EXPECT_EQ(describe(check(progressive(1, 64))), describe(PictureCheck::TooManyScans));
+    EXPECT_EQ(describe(check(progressive(3, 191))), describe(PictureCheck::Safe));
+    EXPECT_EQ(describe(check(progressive(3, 192))), describe(PictureCheck::TooManyScans));
+    EXPECT_EQ(describe(check(progressive(1, 1000))), describe(PictureCheck::TooManyScans));
+}
+
+// Pictures as libjpeg writes them, in the layouts encoders produce, at sizes
+// with partial blocks and MCUs; a flat colour is the least data an encoder
+// spends (a progressive DC scan then codes exactly one bit a block).
+TEST(PictureGuardTest, JpegsFromARealEncoderPass) {
+    using jpegtest::Content;
+    using jpegtest::JpegOptions;
+    struct Layout {
+        const char* what;
+        JpegOptions options;
+    };
+    std::vector<Layout> layouts = {
+        {"baseline 4:2:0", {}},
+        {"baseline 4:4:4", {3, false, false, false, 0, 1}},
+        {"grey", {1}},
+        {"progressive 4:2:0", {3, false, true}},
+        {"progressive 4:4:4", {3, false, true, false, 0, 1}},
+        {"progressive grey", {1, false, true}},
+        {"restart every MCU", {3, false, false, false, 1}},
+        {"progressive, restart every MCU", {3, false, true, false, 1}},
+        {"standard Huffman tables", {3, false, false, false, 0, 2, false}},
+        {"grey, standard tables, restart every 3 MCUs", {1, false, false, false, 3, 1, false}},
+    };
+    const std::pair<int, int> sizes[] = {{1, 1}, {7, 3}, {17, 33}, {64, 64}, {255, 129}, {1000, 8}};
+    for (Content content : {Content::Solid, Content::Detail})
+        for (Layout layout : layouts)
+            for (const auto& [width, height] : sizes) {
+                layout.options.content = content;
+                const std::string bytes = jpegtest::encodeJpeg(width, height, layout.options);
+                EXPECT_EQ(describe(check(bytes)), describe(PictureCheck::Safe))
+                    << layout.what << (content == Content::Solid ? ", flat " : ", detailed ") << width << "x" << height;
+            }
+}
+
+// DevIL hands four components on as RGBA with K as alpha, so CMYK and YCCK
+// pictures would show wrong colours; arithmetic coding can spend less than a
+// bit on a block, so its data bounds nothing. Both are refused.
+TEST(PictureGuardTest, JpegsTheLoaderCannotShowRightAreRefused) {
+    using jpegtest::JpegOptions;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PictureCheck expected;
+    };
+    const Case cases[] = {
+        {"CMYK", jpegtest::encodeJpeg(16, 16, {4}), PictureCheck::UnsupportedColours},
+        {"YCCK", jpegtest::encodeJpeg(16, 16, {4, true}), PictureCheck::UnsupportedColours},
+        {"progressive CMYK", jpegtest::encodeJpeg(16, 16, {4, false, true}), PictureCheck::UnsupportedColours},
+        {"two components", jpeg(8, 8, 2), PictureCheck::UnsupportedColours},
+        {"arithmetic-coded", jpegtest::encodeJpeg(16, 16, {3, false, false, true}), PictureCheck::UnsupportedCoding},
+        {"arithmetic-coded progressive", jpegtest::encodeJpeg(16, 16, {3, false, true, true}),
+         PictureCheck::UnsupportedCoding},
+        {"lossless frame", jpeg(8, 8, 3, 0xc3), PictureCheck::UnsupportedCoding},
+        {"hierarchical frame", jpeg(8, 8, 3, 0xc5), PictureCheck::UnsupportedCoding},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(check(c.bytes)), describe(c.expected)) << c.what;
 }
 
 // libpng skips an ancillary chunk whose CRC is wrong and decodes the picture,
