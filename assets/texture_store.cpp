@@ -1,6 +1,7 @@
 #include "assets/texture_store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -45,17 +46,36 @@ void showLoadMessage(const char* prefix, const char* name) {
     showMessageBox(text.c_str());
 }
 
-// Why the guard kept a file from the decoder, in a reload's error text.
-const char* describe(PictureCheck check) {
-    switch (check) {
-    case PictureCheck::Safe: return "the decoder refused it";
-    case PictureCheck::Unreadable: return "the file cannot be read";
-    case PictureCheck::UnknownFormat: return "neither a PNG nor a JPEG";
-    case PictureCheck::Truncated: return "the file ends too early";
-    case PictureCheck::Malformed: return "the file is damaged";
-    case PictureCheck::BadSize: return "the picture's size is out of range";
+// The load-failure text with its reason, as a reload reports it and as
+// standard error gets it next to the fixed message box.
+std::string loadFailureText(const std::string& name, const std::string& reason) {
+    return "DevIL failed to load: " + name + " (" + reason + ")";
+}
+
+// Why a picture failed to load: the guard's verdict, or the decoder's refusal
+// of a file the guard let through.
+std::string loadFailureReason(const DecodedPicture& picture) {
+    if (picture.check == PictureCheck::Safe) return "the decoder refused it";
+    return pictureCheckReason(picture.check);
+}
+
+std::string uploadRefusalReason(GLenum error) {
+    switch (error) {
+    case GL_OUT_OF_MEMORY: return "the GL refused the upload: out of memory";
+    case GL_INVALID_VALUE: return "the GL refused the upload: invalid size";
+    default: break;
     }
-    return "unknown reason";
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04x", unsigned(error));
+    return std::string("the GL refused the upload: error ") + code;
+}
+
+// Reads the GL's error flags until none is left, so that an error of earlier
+// work is not blamed on the next upload. Bounded: a GL without a current
+// context may answer with an error every time.
+void clearGlErrors() {
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
 }
 
 }  // namespace
@@ -100,7 +120,8 @@ DecodeFailure TextureStore::decodePicture(const char* path, int maxSide, Decoded
     return DecodeFailure::None;
 }
 
-void TextureStore::upload(unsigned int texture, const DecodedPicture& picture) {
+unsigned int TextureStore::upload(unsigned int texture, const DecodedPicture& picture) {
+    clearGlErrors();
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -110,6 +131,10 @@ void TextureStore::upload(unsigned int texture, const DecodedPicture& picture) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GLenum(picture.format),
                  GL_UNSIGNED_BYTE, picture.pixels.data());
+    // The first error the GL raised since the flags were cleared; the rest are dropped.
+    const GLenum error = glGetError();
+    clearGlErrors();
+    return error;
 }
 
 TextureStore::TextureStore() {
@@ -132,44 +157,84 @@ bool TextureStore::addDecoded(DecodeFailure failure, const DecodedPicture& pictu
     case DecodeFailure::None:
         break;
     case DecodeFailure::Load:
+        std::fprintf(stderr, "%s\n", loadFailureText(name, loadFailureReason(picture)).c_str());
         showLoadMessage("DevIL failed to load: ", name);
         return false;
     case DecodeFailure::Conversion:
         showLoadMessage("Conversion to RGBA failed on image: ", name);
         return false;
     }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    upload(texture, picture);
+    const GLenum refused = upload(texture, picture);
+    if (refused != GL_NO_ERROR) {
+        // A texture the GL would not take is not kept: it would draw black.
+        glDeleteTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        std::fprintf(stderr, "%s\n", loadFailureText(name, uploadRefusalReason(refused)).c_str());
+        showLoadMessage("DevIL failed to load: ", name);
+        return false;
+    }
     loaded.push_back(TextureEntry{name, texture, path});
     return true;
 }
 
+bool TextureStore::hasEntry(const std::string& name, const char* path) const {
+    return std::any_of(loaded.begin(), loaded.end(),
+                       [&](const TextureEntry& entry) { return entry.name == name && entry.path == path; });
+}
+
 bool TextureStore::reloadTexture(const char* path, const std::string& name, std::string& error) {
     error.clear();
-    const auto fromPath = [&](const TextureEntry& entry) { return entry.name == name && entry.path == path; };
-    if (std::none_of(loaded.begin(), loaded.end(), fromPath)) {
+    if (!hasEntry(name, path)) {
         error = "No texture is named " + name + " from " + path;
         return false;
     }
     DecodedPicture picture;
-    switch (decodePicture(path, maxSide(), picture)) {
+    const DecodeFailure failure = decodePicture(path, maxSide(), picture);
+    return reloadDecoded(failure, picture, path, name, error);
+}
+
+bool TextureStore::reloadDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* path,
+                                 const std::string& name, std::string& error) {
+    error.clear();
+    if (!hasEntry(name, path)) {
+        error = "No texture is named " + name + " from " + path;
+        return false;
+    }
+    switch (failure) {
     case DecodeFailure::None:
         break;
     case DecodeFailure::Load:
-        error = "DevIL failed to load: " + name + " (" + describe(picture.check) + ")";
+        error = loadFailureText(name, loadFailureReason(picture));
         return false;
     case DecodeFailure::Conversion:
         error = "Conversion to RGBA failed on image: " + name;
         return false;
     }
-    // The pictures go into the textures the entries already have, so whoever
-    // holds a texture name sees the new picture; the binding is put back.
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    for (const TextureEntry& entry : loaded)
-        if (fromPath(entry)) upload(entry.texture, picture);
+    // The GL may lose a texture's old picture when it fails to take a new one
+    // (out of memory), so the picture goes into a texture of its own first and
+    // the entries' textures are touched only once the GL has taken it. Each of
+    // them then gives its old picture's memory back before taking the new one.
+    GLuint trial = 0;
+    glGenTextures(1, &trial);
+    GLenum refused = upload(trial, picture);
+    glDeleteTextures(1, &trial);
+    // The pictures go into the textures the entries already have, so whoever
+    // holds a texture name sees the new picture; the binding is put back.
+    for (const TextureEntry& entry : loaded) {
+        if (refused != GL_NO_ERROR) break;
+        if (entry.name == name && entry.path == path) refused = upload(entry.texture, picture);
+    }
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    if (refused != GL_NO_ERROR) {
+        error = loadFailureText(name, uploadRefusalReason(refused));
+        return false;
+    }
     return true;
 }
 

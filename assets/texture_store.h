@@ -37,8 +37,9 @@ struct TextureEntry {
 //
 // A store only grows. Names need not be unique: the same name loaded twice
 // gives two entries, getTextureId() finds the first and bind() leaves the last
-// bound. GL textures are never deleted; they end with the context. A reload
-// puts a new picture into the textures an entry already has.
+// bound. The GL textures of entries are never deleted; they end with the
+// context (only a texture whose upload the GL refused is deleted at once). A
+// reload puts a new picture into the textures an entry already has.
 // Main thread only, with the GL context current for the loads and binds;
 // decodePicture alone may run on any thread.
 class TextureStore {
@@ -49,10 +50,13 @@ public:
 
     // Decodes `path` and stores the texture under `name`. Only a complete PNG
     // or JPEG file no larger than the GL's maximum texture size reaches the
-    // decoder (see picture_guard.h); any other file fails. On failure shows
-    // "DevIL failed to load: <name>" or "Conversion to RGBA failed on image:
-    // <name>", leaves the store unchanged and returns false. On success the new
-    // texture stays bound to GL_TEXTURE_2D on the active unit.
+    // decoder (see picture_guard.h); any other file fails, and so does a
+    // picture whose upload the GL refuses (out of memory, say). On failure
+    // shows "DevIL failed to load: <name>" or "Conversion to RGBA failed on
+    // image: <name>", writes "DevIL failed to load: <name> (<reason>)" to
+    // standard error when it has a reason, leaves the store and the binding
+    // unchanged and returns false. On success the new texture stays bound to
+    // GL_TEXTURE_2D on the active unit.
     bool loadTexture(const char* path, const char* name);
 
     // loadTexture in two steps, so that decoding can happen elsewhere first.
@@ -65,8 +69,9 @@ public:
     // What loadTexture does with a decoding's outcome: on failure shows its
     // message ("DevIL failed to load: <name>" or "Conversion to RGBA failed on
     // image: <name>") and returns false; otherwise makes the texture (left
-    // bound) and stores it under `name`, read from `path`. Main thread, GL
-    // context current.
+    // bound) and stores it under `name`, read from `path`. When the GL refuses
+    // the upload, deletes the texture, puts the binding back and fails as a
+    // file the decoder refused. Main thread, GL context current.
     bool addDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* path, const char* name);
 
     // The GL's largest texture side, asked once a context answers (the fallback
@@ -80,11 +85,19 @@ public:
     // names draws the new picture; entries of that name read from other files
     // are left alone.
     // Shows no message. False, with every texture as it was and `error` saying
-    // why ("DevIL failed to load: <name> (<reason>)", "Conversion to RGBA
-    // failed on image: <name>", "No texture is named <name> from <path>" when
-    // no entry of that name was read from that file, which is then not read). The texture bound
-    // to GL_TEXTURE_2D on the active unit stays bound.
+    // why ("DevIL failed to load: <name> (<reason>)", the reason being the
+    // guard's (pictureCheckReason), the decoder's or the GL's refusal of the
+    // upload; "Conversion to RGBA failed on image: <name>"; "No texture is
+    // named <name> from <path>" when no entry of that name was read from that
+    // file, which is then not read). The texture bound to GL_TEXTURE_2D on the
+    // active unit stays bound.
     bool reloadTexture(const char* path, const std::string& name, std::string& error);
+    // reloadTexture's second step, after decodePicture: what it does with the
+    // decoding's outcome. The new picture goes into a texture of its own first,
+    // and into the entries' textures only once the GL has taken it, so that a
+    // refusal (out of memory) leaves their old pictures alone.
+    bool reloadDecoded(DecodeFailure failure, const DecodedPicture& picture, const char* path,
+                       const std::string& name, std::string& error);
 
     // Loads every .jpg file directly inside `directory`, then every .png file,
     // each in name order (extensions compared without regard to case). The
@@ -110,7 +123,12 @@ public:
 private:
     // Binds `texture` to GL_TEXTURE_2D on the active unit, gives it the
     // store's parameters (repeat, linear, generated mipmaps) and the picture.
-    static void upload(unsigned int texture, const DecodedPicture& picture);
+    // The GL's error flags are cleared first, so the result is the error the
+    // upload itself raised: GL_NO_ERROR when the GL took the picture.
+    static unsigned int upload(unsigned int texture, const DecodedPicture& picture);
+
+    // Whether an entry named `name` was read from `path`.
+    bool hasEntry(const std::string& name, const char* path) const;
 
     std::vector<TextureEntry> loaded;
     int maxTextureSide = 0;

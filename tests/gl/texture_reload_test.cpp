@@ -165,6 +165,22 @@ TEST_F(TextureReloadTest, ABrokenFileKeepsTheOldPictureAndSaysWhy) {
     EXPECT_EQ(gltest::countGlObjects(), objects);
     EXPECT_TRUE(shownMessages().empty()) << shownMessages().front();
 
+    // A picture the GL refuses (wider than its largest texture) changes
+    // nothing either, and says why.
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    DecodedPicture wide;
+    wide.width = maxSide + 1;
+    wide.height = 1;
+    wide.format = GL_RGBA;
+    wide.check = PictureCheck::Safe;
+    wide.pixels.resize(std::size_t(wide.width) * 4);
+    std::string refused;
+    EXPECT_FALSE(store.reloadDecoded(DecodeFailure::None, wide, path.c_str(), "a.png", refused));
+    EXPECT_EQ(refused, "DevIL failed to load: a.png (the GL refused the upload: invalid size)");
+    EXPECT_EQ(texels(texture), bottomUp(first));
+    EXPECT_EQ(gltest::countGlObjects(), objects);
+
     // The file fixed: the same texture recovers.
     const Picture fixed = gltest::solid(4, 4, Rgba{9, 99, 199, 255});
     write("a.png", gltest::encodePng(fixed));

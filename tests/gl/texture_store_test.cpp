@@ -15,7 +15,9 @@
 #include "assets/texture_store.h"
 #include "doubles/recording_message_box.h"
 #include "gl/gl_context.h"
+#include "gl/gl_objects.h"
 #include "gl/png_writer.h"
+#include "support/jpeg_encoder.h"
 
 namespace {
 
@@ -428,6 +430,78 @@ TEST_F(TextureStoreTest, GuardedLoadsRefuseHugeAndUnknownFilesAndFollowTheBytes)
             EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: " + c.name});
         }
     }
+}
+
+// JPEGs in the layouts encoders write load as plain DevIL decodes them; CMYK
+// is refused with the load message (DevIL would show K as alpha), and the
+// reason, which the message box does not give, goes to standard error.
+TEST_F(TextureStoreTest, EncoderJpegsLoadAndCmykIsRefusedWithItsReasonOnStandardError) {
+    using jpegtest::JpegOptions;
+    struct Case {
+        const char* name;
+        JpegOptions options;
+    };
+    const Case loads[] = {
+        {"progressive.jpg", {3, false, true}},
+        {"restarts.jpg", {3, false, false, false, 1}},
+        {"grey.jpg", {1, false, true}},
+        {"full-chroma.jpg", {3, false, true, false, 0, 1}},
+    };
+    for (const Case& c : loads) {
+        const std::string path = writeBytes(c.name, jpegtest::encodeJpeg(37, 21, c.options));
+        shownMessages().clear();
+        ASSERT_TRUE(store.loadTexture(path.c_str(), c.name)) << c.name;
+        EXPECT_TRUE(shownMessages().empty()) << c.name;
+        expectSameAsDevil(path, c.name);
+    }
+
+    const std::size_t before = store.entries().size();
+    const std::string cmyk = writeBytes("print.jpg", jpegtest::encodeJpeg(16, 16, {4}));
+    shownMessages().clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.loadTexture(cmyk.c_str(), "print.jpg"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: print.jpg"});
+    EXPECT_NE(said.find(std::string("DevIL failed to load: print.jpg (") +
+                        pictureCheckReason(PictureCheck::UnsupportedColours) + ")"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(store.entries().size(), before);
+}
+
+// A picture the GL will not take (here wider than its largest texture, the
+// one refusal a test can bring about at will; out of memory takes the same
+// path) fails as a bad file does, and leaves no texture and no error behind.
+// An error the GL raised earlier is not blamed on the next picture.
+TEST_F(TextureStoreTest, UploadTheGlRefusesFailsLikeABadFileAndLeavesNoTexture) {
+    ASSERT_TRUE(store.loadTexture(writePng("ok.png", solid(2, 2, Rgba{1, 2, 3, 4})).c_str(), "ok.png"));
+    const GLint bound = boundTexture();
+    const gltest::GlObjectCount objects = gltest::countGlObjects();
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    DecodedPicture wide;
+    wide.width = maxSide + 1;
+    wide.height = 1;
+    wide.format = GL_RGBA;
+    wide.check = PictureCheck::Safe;
+    wide.pixels.resize(std::size_t(wide.width) * 4);
+
+    shownMessages().clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.addDecoded(DecodeFailure::None, wide, "wide.png", "wide.png"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{"DevIL failed to load: wide.png"});
+    EXPECT_NE(said.find("DevIL failed to load: wide.png (the GL refused the upload: invalid size)"), std::string::npos)
+        << said;
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"ok.png"});
+    EXPECT_EQ(boundTexture(), bound) << "the binding stays as it was";
+    EXPECT_EQ(gltest::countGlObjects(), objects) << "the refused texture is deleted";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    glEnable(GL_TEXTURE_BINDING_2D);  // not a capability: an error the next load must not take for its own
+    shownMessages().clear();
+    EXPECT_TRUE(store.loadTexture(writePng("next.png", solid(1, 1, Rgba{5, 6, 7, 8})).c_str(), "next.png"));
+    EXPECT_TRUE(shownMessages().empty());
 }
 
 // DevIL converts palette pictures without bounding the index: an index past
