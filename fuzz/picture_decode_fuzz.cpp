@@ -4,9 +4,28 @@
 // (libFuzzer's -timeout) or a crash here is a picture the guard let through
 // that it should have refused. Bytes the guard refuses are not decoded.
 //
+// The side limit is the largest a GL offers (16384), so that a small file
+// announcing a huge picture is tried as the player would meet it. What the
+// decoding costs must then stay in proportion to what the bytes can hold,
+// by the formats themselves:
+// - a JPEG byte pays for at most 8 blocks of 64 pixels (each block of a scan
+//   carrying DC coefficients costs at least one bit): 512 pixels;
+// - a PNG byte inflates to at most 1032 bytes, 8256 pixels of one bit.
+// Per pixel the bytes can hold, decoding may allocate 16 bytes at its peak
+// (RGBA 4, DevIL's picture up to 8 at 16 bits a channel, the decoder's
+// coefficients or rows the rest), plus 64 bytes per input byte and 16 MiB for
+// tables and fixed buffers; and it may take 100 ns of the thread's CPU time
+// per pixel (measured: 10 to 20 at the largest pictures) plus 250 ms. An
+// input that costs more fails. Memory is counted exactly by allocator hooks
+// (live bytes of this thread, its peak) and the decode is stopped as soon as
+// it passes the budget; the time, thread CPU time rather than the clock, so
+// other work on the machine does not count.
+//
 // Checked beyond that: a picture that decodes has the size bounds the guard
 // promised and pixel data.
 #include <IL/il.h>
+#include <sanitizer/allocator_interface.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +42,53 @@ namespace {
     std::abort();
 }
 
-// Smaller than a GL's usual limit, so that each decode stays quick.
-const int kMaxSide = 2048;
+// The largest texture side of the GLs the player meets.
+const int kMaxSide = 16384;
+
+constexpr std::uint64_t kJpegPixelsPerByte = 8 * 64;
+constexpr std::uint64_t kPngPixelsPerByte = 1032 * 8;
+constexpr std::uint64_t kBytesPerHeldPixel = 16;
+constexpr std::uint64_t kBytesPerInputByte = 64;
+constexpr std::uint64_t kMemoryFloor = std::uint64_t(16) << 20;
+constexpr std::uint64_t kNanosecondsPerHeldPixel = 100;
+constexpr std::uint64_t kTimeFloorNanoseconds = 250'000'000;
+
+// The allocation count of the decoding under way; touched only by the thread
+// that runs the inputs (`counting` is that thread's own).
+thread_local bool counting = false;
+std::uint64_t liveBytes = 0, peakBytes = 0, memoryBudget = 0;
+
+void onAllocate(const volatile void*, std::size_t size) {
+    if (!counting) return;
+    liveBytes += size;
+    if (liveBytes > peakBytes) peakBytes = liveBytes;
+    if (peakBytes > memoryBudget) {
+        counting = false;  // what reporting allocates is not counted
+        std::fprintf(stderr, "picture decode invariant broken: %llu bytes allocated at once, the budget is %llu\n",
+                     static_cast<unsigned long long>(peakBytes), static_cast<unsigned long long>(memoryBudget));
+        std::abort();
+    }
+}
+
+// Called before the block goes, so its size can still be asked. Blocks from
+// before the count began are taken off without going below zero.
+void onFree(const volatile void* block) {
+    if (!counting || !block) return;
+    const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(block));
+    liveBytes -= size < liveBytes ? size : liveBytes;
+}
+
+std::uint64_t threadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::uint64_t(t.tv_sec) * 1'000'000'000u + std::uint64_t(t.tv_nsec);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ilInit();
+    if (!__sanitizer_install_malloc_and_free_hooks(onAllocate, onFree)) fail("the allocator hooks cannot be installed");
     return 0;
 }
 
@@ -37,7 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (checkPictureBytes(data, size, kMaxSide) != PictureCheck::Safe) return 0;
     // The texture store decodes a file only with the decoder its signature
     // names (a name with the other extension is refused).
-    const ILenum type = pictureFormat(data, size) == PictureFormat::Png ? IL_PNG : IL_JPG;
+    const bool png = pictureFormat(data, size) == PictureFormat::Png;
+    const ILenum type = png ? IL_PNG : IL_JPG;
+    const std::uint64_t heldPixels = std::uint64_t(size) * (png ? kPngPixelsPerByte : kJpegPixelsPerByte);
+    memoryBudget = heldPixels * kBytesPerHeldPixel + std::uint64_t(size) * kBytesPerInputByte + kMemoryFloor;
+    liveBytes = peakBytes = 0;
+    const std::uint64_t start = threadCpuNanoseconds();
+    counting = true;
+
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
@@ -53,6 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ilDeleteImages(1, &image);
     while (ilGetError() != IL_NO_ERROR) {
+    }
+
+    counting = false;
+    const std::uint64_t spent = threadCpuNanoseconds() - start;
+    if (spent > heldPixels * kNanosecondsPerHeldPixel + kTimeFloorNanoseconds) {
+        std::fprintf(stderr, "picture decode invariant broken: %llu ms of CPU time for %zu bytes\n",
+                     static_cast<unsigned long long>(spent / 1'000'000), size);
+        std::abort();
     }
     return 0;
 }

@@ -129,7 +129,8 @@ for f in "$data"/Models/Spikeball.obj "$data"/Models/Spikeball.mtl; do
   [ -f "$f" ] && { printf '\0'; head -c 2048 "$f"; } >"$seeds/text_scan/$(basename "$f")"
 done
 
-# pictures: the smaller pictures of the Data tree and the PNG suite.
+# pictures: the smaller pictures of the Data tree and the PNG suite, JPEG
+# layouts ImageMagick writes, and small files announcing the largest picture.
 n=0
 while IFS= read -r -d '' f; do cp "$f" "$seeds/picture/picture-$((n++))"; done \
   < <(find "$data" -maxdepth 2 \( -name '*.png' -o -name '*.jpg' \) -size -128k -print0)
@@ -137,16 +138,37 @@ if [ -d "$testdata/pngsuite" ]; then
   while IFS= read -r -d '' f; do cp "$f" "$seeds/picture/picture-$((n++))"; done \
     < <(find "$testdata/pngsuite" -name '*.png' -print0)
 fi
+if command -v convert >/dev/null && [ -f "$data/Loading.jpg" ]; then
+  convert "$data/Loading.jpg" -resize 37x21! -interlace Plane "$seeds/picture/progressive.jpg"
+  convert "$data/Loading.jpg" -resize 19x33! -colorspace Gray -interlace Plane "$seeds/picture/progressive-grey.jpg"
+  convert "$data/Loading.jpg" -resize 40x9! -sampling-factor 4:4:4 "$seeds/picture/full-chroma.jpg"
+fi
+# Files that announce a 16384 x 16384 grey picture and hold a few bytes: SOI,
+# DQT, DC and AC tables of one one-bit code each, the frame (baseline, then
+# progressive), scans with their data, EOI.
+from_hex() { printf '%b' "$(tr -d ' ' <<<"$1" | sed 's/../\\x&/g')"; }
+jpeg_tables="ffd8 ffdb0043 00 $(printf '01%.0s' $(seq 64)) ffc40014 0001 $(printf '00%.0s' $(seq 15)) 00 ffc40014 1001 $(printf '00%.0s' $(seq 15)) 00"
+from_hex "$jpeg_tables ffc0000b 08 4000 4000 01 011100 ffda0008 01 0100 003f00 00000000 ffd9" >"$seeds/picture/huge-baseline.jpg"
+from_hex "$jpeg_tables ffc2000b 08 4000 4000 01 011100 ffda0008 01 0100 000000 000000 ffda0008 01 0100 013f00 00 ffd9" \
+  >"$seeds/picture/huge-progressive.jpg"
 
 # ---- Runs --------------------------------------------------------------------
 seed_dir() { case "$1" in picture_*) echo picture ;; *) echo "$1" ;; esac; }
-options() {
+# Each harness's own libFuzzer options, into the array `options` (one word
+# each, so paths with spaces stay whole); they come after the common ones and
+# so take their place.
+set_options() {
   case "$1" in
-    track) echo "-max_len=16384" ;;
-    text_scan) echo "-max_len=4096 -dict=$root/fuzz/obj.dict" ;;
-    obj) echo "-max_len=16384 -dict=$root/fuzz/obj.dict" ;;
-    mtl) echo "-max_len=8192 -dict=$root/fuzz/mtl.dict" ;;
-    picture_*) echo "-max_len=131072 -dict=$root/fuzz/picture.dict" ;;
+    track) options=(-max_len=16384) ;;
+    text_scan) options=(-max_len=4096 "-dict=$root/fuzz/obj.dict") ;;
+    obj) options=(-max_len=16384 "-dict=$root/fuzz/obj.dict") ;;
+    mtl) options=(-max_len=8192 "-dict=$root/fuzz/mtl.dict") ;;
+    picture_guard) options=(-max_len=131072 "-dict=$root/fuzz/picture.dict") ;;
+    # The decode harness bounds each input's memory and CPU time itself (see
+    # picture_decode_fuzz.cpp); a picture at the largest side may take a few
+    # seconds and over a GiB, so libFuzzer's own limits only catch a hang.
+    picture_decode) options=(-max_len=131072 "-dict=$root/fuzz/picture.dict" -timeout=60 -rss_limit_mb=4096) ;;
+    *) options=() ;;
   esac
 }
 
@@ -166,7 +188,8 @@ trap 'rm -rf "$scratch"' EXIT
 export EMBERWICK_FUZZ_SCRATCH="$scratch"
 export UBSAN_OPTIONS=print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+# Quoted inside the options, so a path with spaces stays one value.
+export LSAN_OPTIONS="suppressions='$root/fuzz/lsan.supp':print_suppressions=0"
 
 failed=0
 for h in "${harnesses[@]}"; do
@@ -181,19 +204,23 @@ for h in "${harnesses[@]}"; do
   marker="$scratch/started-$h"
   touch "$marker"
   echo "== $h: $seconds s"
-  # shellcheck disable=SC2046
+  set_options "$h"
   if "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$findings/$h-" $(options "$h") "$corpus" "$seeds/$(seed_dir "$h")" >"$log" 2>&1; then
+      -artifact_prefix="$findings/$h-" "${options[@]}" "$corpus" "$seeds/$(seed_dir "$h")" >"$log" 2>&1; then
     done_line="$(grep -a 'DONE' "$log" | tail -n 1 || true)"
     rate="$(grep -a 'stat::average_exec_per_sec' "$log" | awk '{print $2}' || true)"
-    echo "   ok: ${done_line#*DONE   } (${rate:-?} exec/s)"
+    peak="$(grep -a 'stat::peak_rss_mb' "$log" | awk '{print $2}' || true)"
+    echo "   ok: ${done_line#*DONE   } (${rate:-?} exec/s, peak rss ${peak:-?} MB)"
   else
     failed=1
     echo "   FAULT found by $h; log: $log"
     grep -a -E 'ERROR|runtime error|invariant broken|differs|SUMMARY' "$log" | head -n 5 | sed 's/^/   /'
-    found="$(find "$findings" -newer "$marker" -type f -name "$h-*" || true)"
-    for f in $found; do echo "   input: $f   (replay: $exe $f)"; done
-    [ -n "$found" ] || tail -n 20 "$log" | sed 's/^/   /'
+    found=0
+    while IFS= read -r -d '' f; do
+      found=1
+      echo "   input: $f   (replay: \"$exe\" \"$f\")"
+    done < <(find "$findings" -newer "$marker" -type f -name "$h-*" -print0)
+    [ "$found" = 1 ] || tail -n 20 "$log" | sed 's/^/   /'
   fi
 done
 rm -rf "$scratch"/emberwick-fuzz-* 2>/dev/null || true
