@@ -167,6 +167,7 @@ void addToUiFrame(const HudView& view, int width, int height) {
     if (view.paused) flags += "PAUSED ";
     if (view.looping) flags += "LOOP ";
     if (view.muted) flags += "MUTED ";
+    if (view.speed != 1.0) flags += formatSpeed(view.speed) + " (NO SOUND) ";
     if (!flags.empty()) block.push_back({flags.substr(0, flags.size() - 1), kFlag});
     const int blockEnd = panel(block, kMargin);
 

@@ -29,6 +29,7 @@ struct HudView {
     double loopIn = 0, loopOut = 0;
     bool looping = false;
     bool paused = false, muted = false;
+    double speed = 1;                      // playback speed; off 1x the sound is off
     // What reloads and the watcher said (see ReloadReport): lines too wide
     // for the window are cut, at most hud::kReportLines are drawn. Empty: no
     // report.

@@ -47,3 +47,12 @@ std::string formatBarBeat(double row, int rowsPerBeat, int beatsPerBar) {
 std::string formatFps(double fps) { return printed("%.1f fps", shownValue(fps)); }
 
 std::string formatFrameMs(double milliseconds) { return printed("%.0f ms", shownValue(milliseconds)); }
+
+std::string formatSpeed(double speed) {
+    char text[32];
+    if (speed > 0.0 && speed < 1.0 && std::fabs(1.0 / speed - std::round(1.0 / speed)) < 1e-9)
+        std::snprintf(text, sizeof text, "1/%.0fx", 1.0 / speed);
+    else
+        std::snprintf(text, sizeof text, "%gx", speed);
+    return text;
+}

@@ -22,3 +22,6 @@ std::string formatBarBeat(double row, int rowsPerBeat = kRowsPerBeat, int beatsP
 // Frames per second ("59.9 fps") and the last frame's duration ("17 ms").
 std::string formatFps(double fps);
 std::string formatFrameMs(double milliseconds);
+
+// A playback speed as the HUD shows it: "1/4x", "1/2x", "1x", "2x".
+std::string formatSpeed(double speed);

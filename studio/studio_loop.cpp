@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,9 @@
 #include "studio/hud_text.h"
 #include "studio/live_reload.h"
 #include "studio/reload_report.h"
+#include "studio/screenshot.h"
 #include "studio/show_canvas.h"
+#include "studio/studio_state.h"
 #include "studio/tools_ui.h"
 #include "studio/track_editor.h"
 #include "studio/track_files.h"
@@ -73,6 +77,16 @@ struct Studio {
     int dragHeight = 0;            // where it went down, in window pixels from the top
     double previousSeconds = 0.0;  // music time of the previous show frame
 
+    // Playing at another speed than 1x: the music is held (no sound) and the
+    // studio moves the clock itself, from `varispeedFrom` at monotonic time
+    // `varispeedSince`, each frame rebuilt from its time.
+    double speed = 1.0;
+    bool varispeedPlaying = false;
+    double varispeedFrom = 0.0, varispeedSince = 0.0;
+    std::set<SDLKey> heldKeys;        // keys down now: a further key-down of one is a repeat
+    bool shotPending = false;         // F12: write the next show frame
+    std::vector<double> boundaries;   // the timeline's segment boundaries, for Ctrl+Left/Right
+
     HudView view;                     // what the HUD shows; the time fields are set for each frame
     std::string caption;              // the window's title as last set
     std::vector<ReloadResult> awaitingScreen;  // reloads whose first frame is not yet presented
@@ -82,16 +96,23 @@ struct Studio {
 // the HUD count time; each frame is drawn at exactly that time.
 double now() { return demo.music.position(); }
 
+// The clock runs: the music plays, or the studio moves it at another speed.
+bool playing(const Studio& studio) { return !demo.music.paused() || studio.varispeedPlaying; }
+
 void seekTo(Studio& studio, double seconds) {
     demo.music.seek(studio.transport.seekTarget(seconds));
     studio.previousSeconds = now();  // a jump is not playback across a loop's end
     studio.schedule.timeMoved();
+    // Playing at another speed goes on from the new time.
+    studio.varispeedFrom = now();
+    studio.varispeedSince = monotonicSeconds();
 }
 
 // Holds the clock on the whole millisecond nearest where it is heard (the
 // time the title and the HUD show), so that the held frame is exactly the one
 // a capture at that time draws; the frame is rebuilt from that time alone.
 void holdStill(Studio& studio) {
+    studio.varispeedPlaying = false;
     demo.music.pause();
     const double held = std::floor(now() * 1000.0 + 0.5) / 1000.0;
     demo.music.seek(std::min(held, studio.transport.endSeconds()));
@@ -101,15 +122,39 @@ void holdStill(Studio& studio) {
 
 void followPlayback(Studio& studio);
 
+// Plays from where the clock stands, at the studio's speed: with the music at
+// 1x, else on the studio's own clock with the music held (no sound).
+void play(Studio& studio) {
+    if (studio.speed == 1.0) {
+        studio.varispeedPlaying = false;
+        demo.music.resume();
+        return;
+    }
+    demo.music.pause();
+    studio.varispeedPlaying = true;
+    studio.varispeedFrom = now();
+    studio.varispeedSince = monotonicSeconds();
+    studio.schedule.timeMoved();
+}
+
 void togglePause(Studio& studio) {
     followPlayback(studio);  // a loop's end or the soundtrack's passed since the last frame
-    if (demo.music.paused()) {
+    if (!playing(studio)) {
         // At the end there is nothing left to play: play from the start again.
         if (now() >= studio.transport.endSeconds()) seekTo(studio, 0.0);
-        demo.music.resume();
+        play(studio);
     } else {
         holdStill(studio);
     }
+}
+
+// A new playback speed; playing goes on at it from the time it is at.
+void setSpeed(Studio& studio, double speed) {
+    if (speed == studio.speed) return;
+    const bool wasPlaying = playing(studio);
+    if (studio.varispeedPlaying) demo.music.seek(now());  // the clock stands where the studio moved it
+    studio.speed = speed;
+    if (wasPlaying) play(studio);
 }
 
 bool hasUnsaved(const Studio& studio) {
@@ -137,11 +182,49 @@ void saveTracks(Studio& studio) {
     noteOnHud(studio, message);
 }
 
-void onKey(Studio& studio, const SDL_keysym& key) {
+// Keys that act again while held; the others act once per press.
+bool repeats(SDLKey key) {
+    switch (key) {
+        case SDLK_LEFT: case SDLK_RIGHT: case SDLK_UP: case SDLK_DOWN: case SDLK_PAGEUP: case SDLK_PAGEDOWN:
+        case SDLK_COMMA: case SDLK_PERIOD: case SDLK_LEFTBRACKET: case SDLK_RIGHTBRACKET: case SDLK_EQUALS:
+        case SDLK_PLUS: case SDLK_MINUS: case SDLK_KP_PLUS: case SDLK_KP_MINUS: case SDLK_DELETE:
+        case SDLK_BACKSPACE: case SDLK_z: case SDLK_y:
+            return true;
+        default: return false;
+    }
+}
+
+// F12: the frame shown, without the HUD, into the current folder.
+void writeShot(Studio& studio) {
+    const std::string name = screenshotName(studio.previousSeconds);
+    std::string error;
+    if (writeScreenshot(name, demo.settings.width, demo.settings.height, error))
+        noteOnHud(studio, "wrote " + name);
+    else
+        noteOnHud(studio, "no screenshot: " + error);
+}
+
+// F11: full screen and back, the same time, pause and HUD.
+void toggleFullScreen(Studio& studio) {
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen || SDL_WM_ToggleFullScreen(screen) == 0) {
+        noteOnHud(studio, "full screen cannot be switched here");
+        return;
+    }
+    studio.schedule.contentChanged();
+}
+
+void onKey(Studio& studio, const SDL_keysym& key, bool repeated) {
     const bool shift = (key.mod & KMOD_SHIFT) != 0;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
     const int beatOrBar = shift ? studio.grid.rowsPerBar() : studio.grid.rowsPerBeat;
     Transport& transport = studio.transport;
+    if (repeated && !repeats(key.sym)) return;
+    if (ctrl && (key.sym == SDLK_LEFT || key.sym == SDLK_RIGHT)) {
+        seekTo(studio, transport.boundaryStepped(now(), key.sym == SDLK_RIGHT ? 1 : -1, studio.boundaries));
+        studio.schedule.overlayChanged();
+        return;
+    }
     if (ctrl && key.sym == SDLK_s) {
         saveTracks(studio);
         return;
@@ -161,11 +244,27 @@ void onKey(Studio& studio, const SDL_keysym& key) {
     switch (key.sym) {
         case SDLK_ESCAPE: askToQuit(studio); break;
         case SDLK_SPACE: togglePause(studio); break;
-        case SDLK_LEFT: seekTo(studio, transport.stepped(now(), -beatOrBar)); break;
-        case SDLK_RIGHT: seekTo(studio, transport.stepped(now(), beatOrBar)); break;
-        case SDLK_PAGEUP: seekTo(studio, transport.stepped(now(), -8 * studio.grid.rowsPerBar())); break;
-        case SDLK_PAGEDOWN: seekTo(studio, transport.stepped(now(), 8 * studio.grid.rowsPerBar())); break;
+        case SDLK_LEFT: seekTo(studio, transport.gridStepped(now(), -1, beatOrBar)); break;
+        case SDLK_RIGHT: seekTo(studio, transport.gridStepped(now(), 1, beatOrBar)); break;
+        case SDLK_PAGEUP: seekTo(studio, transport.gridStepped(now(), -8, studio.grid.rowsPerBar())); break;
+        case SDLK_PAGEDOWN: seekTo(studio, transport.gridStepped(now(), 8, studio.grid.rowsPerBar())); break;
         case SDLK_HOME: seekTo(studio, 0.0); break;
+        case SDLK_END: seekTo(studio, std::min<double>(kDemoEndSeconds, transport.endSeconds())); break;
+        case SDLK_COMMA:
+        case SDLK_PERIOD:
+            // Frame steps hold the clock: a frame is looked at, not played.
+            if (playing(studio)) {
+                studio.varispeedPlaying = false;
+                demo.music.pause();
+            }
+            seekTo(studio, transport.frameStepped(now(), key.sym == SDLK_PERIOD ? 1 : -1));
+            break;
+        case SDLK_1: setSpeed(studio, 0.25); break;
+        case SDLK_2: setSpeed(studio, 0.5); break;
+        case SDLK_3: setSpeed(studio, 1.0); break;
+        case SDLK_4: setSpeed(studio, 2.0); break;
+        case SDLK_F11: toggleFullScreen(studio); break;
+        case SDLK_F12: studio.shotPending = true; break;
         case SDLK_i: transport.setLoopIn(now()); break;
         case SDLK_o: transport.setLoopOut(now()); break;
         case SDLK_l: transport.toggleLooping(); break;
@@ -231,6 +330,12 @@ void onPromptKey(Studio& studio, SDLKey key) {
 void handleEvents(Studio& studio) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // A key-down of a key that is already down is the key repeating.
+        bool repeated = false;
+        if (event.type == SDL_KEYDOWN) repeated = !studio.heldKeys.insert(event.key.keysym.sym).second;
+        if (event.type == SDL_KEYUP) studio.heldKeys.erase(event.key.keysym.sym);
+        if (event.type == SDL_ACTIVEEVENT && (event.active.state & SDL_APPINPUTFOCUS) && !event.active.gain)
+            studio.heldKeys.clear();  // their key-ups go elsewhere
         bool taken = false;
         if (uiShown(studio)) {
             // The UI answers to every event it sees (hover, focus).
@@ -246,7 +351,7 @@ void handleEvents(Studio& studio) {
         if (taken && event.type != SDL_QUIT) continue;
         switch (event.type) {
             case SDL_QUIT: askToQuit(studio); break;
-            case SDL_KEYDOWN: onKey(studio, event.key.keysym); break;
+            case SDL_KEYDOWN: onKey(studio, event.key.keysym, repeated); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) onPointer(studio, event.button.x, event.button.y, true);
                 break;
@@ -325,7 +430,7 @@ void reportOnScreen(Studio& studio, double presentedAt) {
 // The window's title tells the time shown and whether it is held, so that it
 // can be read from outside (a window list, a test).
 void updateCaption(Studio& studio) {
-    const bool paused = demo.music.paused();
+    const bool paused = !playing(studio);
     std::string caption = "Emberwick studio  " + formatClock(paused ? now() : studio.previousSeconds);
     if (paused) caption += "  paused";
     if (hasUnsaved(studio)) caption += "  (" + studio.editor->unsavedSummary() + ")";
@@ -352,7 +457,8 @@ const HudView& hudView(Studio& studio) {
     view.loopIn = transport.loopStart();
     view.loopOut = transport.loopEnd();
     view.looping = transport.loopingOn();
-    view.paused = demo.music.paused();
+    view.paused = !playing(studio);
+    view.speed = studio.speed;
     return view;
 }
 
@@ -387,6 +493,22 @@ void waitForSettlingFile(Studio& studio) {
 // While playing: the loop's end wraps to its start, and the soundtrack's end
 // holds its last frame.
 void followPlayback(Studio& studio) {
+    if (studio.varispeedPlaying) {
+        // The studio's own clock: the music held at each frame's time.
+        double at = studio.varispeedFrom + studio.speed * (monotonicSeconds() - studio.varispeedSince);
+        double target = 0.0;
+        if (studio.transport.loopWrap(studio.previousSeconds, at, target)) {
+            seekTo(studio, target);
+            return;
+        }
+        if (at >= studio.transport.endSeconds()) {
+            at = studio.transport.endSeconds();
+            studio.varispeedPlaying = false;
+        }
+        demo.music.seek(at);
+        studio.schedule.timeMoved();
+        return;
+    }
     if (demo.music.paused()) return;
     double target = 0.0;
     if (studio.transport.loopWrap(studio.previousSeconds, now(), target)) seekTo(studio, target);
@@ -542,7 +664,9 @@ void runFrame(Studio& studio) {
     followPlayback(studio);
 
     using Step = FrameSchedule::Step;
-    const Step step = studio.schedule.next(!demo.music.paused());
+    // At another speed than 1x every frame is rebuilt from its time (the
+    // frames of playback are the viewer's frames at 1x only).
+    const Step step = studio.schedule.next(!demo.music.paused() && !studio.varispeedPlaying);
     if (step == Step::Wait) {
         SDL_Delay(10);  // nothing moves: wait for input or a reload without spinning
         return;
@@ -551,6 +675,11 @@ void runFrame(Studio& studio) {
     const bool drawsShow = step == Step::DrawOver || step == Step::DrawFromHistory;
     if (drawsShow) drawShowFrame(studio, step == Step::DrawFromHistory);
     else studio.canvas.restore();
+    // The back buffer holds the show's frame alone: the screenshot's moment.
+    if (studio.shotPending && step != Step::Wait) {
+        studio.shotPending = false;
+        writeShot(studio);
+    }
     // The canvas holds the show's frame alone: the overlays go over it only
     // in the window's back buffer.
     if (hudOnScreen(studio) || uiShown(studio)) drawToolsUi(studio);
@@ -596,6 +725,7 @@ int runStudio(const StudioOptions& options) {
             if (studio.view.boundaries.empty() || studio.view.boundaries.back() != bound)
                 studio.view.boundaries.push_back(bound);
     }
+    studio.boundaries = studio.view.boundaries;
     if (!studio.canvas.create(demo.settings.width, demo.settings.height)) {
         std::fprintf(stderr, "emberwick-studio: the GL cannot make a framebuffer of the window's size\n");
         return 1;
@@ -607,11 +737,45 @@ int runStudio(const StudioOptions& options) {
         if (demo.syncDevice) std::fprintf(stderr, "emberwick-studio: no track lanes: %s\n", error.c_str());
     }
 
+    // Where the last session with this Data folder stopped, unless the
+    // command line says where to start.
+    std::error_code ignored;
+    const std::string dataFolder = std::filesystem::absolute("Data", ignored).lexically_normal().string();
+    StudioState state;
+    const bool remembered = loadStudioState(dataFolder, state, error);
+    if (!error.empty()) std::fprintf(stderr, "emberwick-studio: %s\n", error.c_str());
+    double from = options.from;
+    if (remembered && !options.fromGiven && !options.loop) from = state.seconds;
+    if (options.loop && !options.fromGiven) from = options.loopIn;
     if (options.paused) demo.music.pause();
-    if (options.from > 0.0 || options.paused) seekTo(studio, options.from);
+    // The time first: a remembered time on the loop's end stays there.
+    if (from > 0.0 || options.paused) seekTo(studio, from);
+    if (remembered) {
+        studio.hudShown = state.hudShown;
+        if (state.hasLoopIn) studio.transport.setLoopIn(state.loopIn);
+        if (state.hasLoopOut) studio.transport.setLoopOut(state.loopOut);
+        if (state.looping != studio.transport.loopingOn()) studio.transport.toggleLooping();
+    }
+    if (options.loop) {
+        studio.transport.setLoopIn(options.loopIn);
+        studio.transport.setLoopOut(options.loopOut);
+        if (!studio.transport.loopingOn()) studio.transport.toggleLooping();
+    }
     startEditor(studio);
     startDirectoryWatcher(demo.directoryWatcher, DirectoryWatcher::Mode::Recover);
+    SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
     while (!studio.done) runFrame(studio);
+
+    // Remembered for the next session with this Data folder.
+    state.seconds = studio.transport.clamp(playing(studio) ? studio.previousSeconds : now());
+    state.hasLoopIn = studio.transport.hasLoopIn();
+    state.hasLoopOut = studio.transport.hasLoopOut();
+    state.loopIn = studio.transport.loopStart();
+    state.loopOut = studio.transport.loopEnd();
+    state.looping = studio.transport.loopingOn();
+    state.hudShown = studio.hudShown;
+    if (!saveStudioState(dataFolder, state, error))
+        std::fprintf(stderr, "emberwick-studio: where this session stopped is not remembered: %s\n", error.c_str());
 
     studio.ui.release();
     studio.canvas.release();

@@ -9,6 +9,9 @@ struct StudioOptions {
     int width = 1280;
     int height = 720;
     double from = 0.0;  // music time to start at, seconds
+    bool fromGiven = false;  // --from was given: it wins over the remembered time
+    bool loop = false;       // --loop IN OUT: start with that loop, looping on
+    double loopIn = 0.0, loopOut = 0.0;
     bool muted = false;
     bool paused = false;  // start held still at `from`
     int rowsPerBeat = 8;  // the musical grid: steps, snapping and the lanes' lines

@@ -16,6 +16,8 @@ fi
 scratch=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
+# The studio remembers sessions per Data folder: here, in the scratch folder.
+export XDG_STATE_HOME=$scratch/state
 cp -r "$data" "$scratch/Data"
 cd "$scratch" || exit 2
 if [ -f Data/Rocket/choreography.source ]; then

@@ -43,23 +43,25 @@ expect_frame() {
     cmp -s "$work/studio.ppm" "$work/capture.ppm" || fail "the studio's frame at $2 s differs from the capture's"
 }
 expect_frame 0:20.000 20
-press Right; expect_frame 0:20.480 20.48             # a beat: 8 rows
-press shift+Right; expect_frame 0:22.400 22.4        # a bar: 32 rows
-press Next; expect_frame 0:37.760 37.76              # eight bars
-press shift+Left Left; expect_frame 0:35.360 35.36
-press Prior; expect_frame 0:20.000 20
+# Steps land on the beat grid (a beat is 8 rows, 0.48 s; a bar 1.92 s): from
+# between two lines the first step goes to the next line.
+press Right; expect_frame 0:20.160 20.16             # beat 41.67 -> 42
+press shift+Right; expect_frame 0:21.120 21.12       # bar 10.5 -> 11
+press Next; expect_frame 0:36.480 36.48              # eight bars: bar 19
+press shift+Left Left; expect_frame 0:34.080 34.08
+press Prior; expect_frame 0:19.200 19.2              # bar 17.75 -> 18, then 7 more back
 press Home; expect_frame 0:00.000 0
 press Prior; wait_for_time 0:00.000                  # clamped at the start
 # Into the break, which draws over the frame before it without clearing.
 press Next Next Next Next Next Next shift+Right shift+Right shift+Right shift+Right Right
 expect_frame 1:40.320 100.32
-press Next; expect_frame 1:55.680 115.68             # the second cross-fade
+press Next; expect_frame 1:55.200 115.2              # the second cross-fade
 
 # Playing moves the clock and the picture; pausing again holds them.
 press space; sleep 2; press space
 wait_until_paused
 t=$(studio_time)
-[ "$t" != 1:55.680 ] || fail "playing did not move the clock"
+[ "$t" != 1:55.200 ] || fail "playing did not move the clock"
 sleep 1
 [ "$(studio_time)" = "$t" ] || fail "paused again, the clock moved from $t to $(studio_time)"
 

@@ -33,6 +33,14 @@ TEST(StudioOptions, ReadsEveryOption) {
     EXPECT_EQ(o.from, 104.5);
     EXPECT_TRUE(o.muted);
     EXPECT_TRUE(o.paused);
+    EXPECT_TRUE(o.fromGiven);
+    EXPECT_FALSE(o.loop);
+    ASSERT_TRUE(parse({"--loop", "16.32", "17.28", "--mute"}, o, error)) << error;
+    EXPECT_TRUE(o.loop);
+    EXPECT_EQ(o.loopIn, 16.32);
+    EXPECT_EQ(o.loopOut, 17.28);
+    EXPECT_TRUE(o.muted);
+    EXPECT_FALSE(o.fromGiven);
     ASSERT_TRUE(parse({"--size", "bad", "--help"}, o, error));
     EXPECT_TRUE(o.help);
     ASSERT_TRUE(parse({"--size", "bad", "--version"}, o, error));
@@ -60,6 +68,11 @@ TEST(StudioOptions, RefusesWhatItDoesNotKnow) {
         {{"--size", "1280"}, "--size"},
         {{"--size", "0x720"}, "--size"},
         {{"--size", "9000x720"}, "--size"},
+        {{"--loop", "20"}, "--loop"},
+        {{"--loop", "20", "20"}, "--loop"},
+        {{"--loop", "21", "20"}, "--loop"},
+        {{"--loop", "-1", "20"}, "--loop"},
+        {{"--loop", "x", "20"}, "--loop"},
     };
     for (const auto& c : cases) {
         StudioOptions o;

@@ -30,6 +30,57 @@ TEST(Transport, StepsByRowsAndClampsAtBothEnds) {
     EXPECT_EQ(transport.clamp(std::numeric_limits<double>::quiet_NaN()), 0.0);
 }
 
+// Beat and bar steps land on their grid: from between two lines the first
+// step goes to the next line in its direction; a time a hair off a line (a
+// sum of doubles) counts as on it.
+TEST(Transport, GridStepsLandOnTheGrid) {
+    Transport transport(132.48);
+    struct {
+        double from;
+        int steps, unitRows;
+        double to;
+    } cases[] = {
+        {20.0, 1, kRowsPerBeat, 20.16},               // between beats 41 and 42
+        {20.0, -1, kRowsPerBeat, 19.68},
+        {20.16, 1, kRowsPerBeat, 20.64},              // on a beat
+        {20.16 + 1e-12, 1, kRowsPerBeat, 20.64},
+        {20.16 - 1e-12, -1, kRowsPerBeat, 19.68},
+        {20.16, 1, kRowsPerBar, 21.12},               // bar 10.5 -> 11
+        {20.0, 8, kRowsPerBar, 34.56},                // bar 10.4 -> 11, then 7 more
+        {20.0, -8, kRowsPerBar, 5.76},                // bar 10.4 -> 10, then 7 back
+        {0.1, -1, kRowsPerBeat, 0.0},
+        {132.3, 1, kRowsPerBeat, 132.48},             // held at the end
+        {132.48, 1, kRowsPerBeat, 132.48},
+        {16.1, 1, 6, 16.2},                           // another grid: 6 rows, 0.36 s
+    };
+    for (auto c : cases)
+        EXPECT_NEAR(transport.gridStepped(c.from, c.steps, c.unitRows), c.to, 1e-9)
+            << c.from << " " << c.steps << " x " << c.unitRows;
+}
+
+// Frames are the viewer's 60 Hz frames; boundaries are the next or previous
+// one strictly beyond the time, then the ends.
+TEST(Transport, FrameAndBoundarySteps) {
+    Transport transport(132.48);
+    EXPECT_NEAR(transport.frameStepped(20.0, 1), 20.0 + 1.0 / 60.0, 1e-12);
+    EXPECT_NEAR(transport.frameStepped(20.0, -3), 20.0 - 3.0 / 60.0, 1e-12);
+    EXPECT_EQ(transport.frameStepped(0.01, -1), 0.0);
+    EXPECT_EQ(transport.frameStepped(132.47, 1), 132.48);
+
+    const std::vector<double> bounds = {0, 16, 29, 100, 107, 110, 140};
+    struct {
+        double from;
+        int direction;
+        double to;
+    } cases[] = {
+        {20.0, 1, 29.0}, {20.0, -1, 16.0}, {16.0, 1, 29.0}, {16.0, -1, 0.0},
+        {16.0 + 1e-9, -1, 0.0}, {110.0, 1, 132.48},  // 140 lies past the end: held there
+        {132.48, 1, 132.48}, {0.0, -1, 0.0},
+    };
+    for (auto c : cases)
+        EXPECT_DOUBLE_EQ(transport.boundaryStepped(c.from, c.direction, bounds), c.to) << c.from << " " << c.direction;
+}
+
 TEST(Transport, LoopsBetweenInAndOutOnlyWhenOn) {
     Transport transport(125.0);
     double target = -1.0;
@@ -44,6 +95,7 @@ TEST(Transport, LoopsBetweenInAndOutOnlyWhenOn) {
     } cases[] = {
         {23.9, 24.1, true},   // crossed the out point
         {23.9, 24.0, true},   // reached it
+        {24.0, 24.02, true},  // played on from it (a session resumed there)
         {20.0, 23.99, false}, // still inside
         {25.0, 26.0, false},  // a seek past the loop is not pulled back
         {10.0, 12.0, false},  // before it

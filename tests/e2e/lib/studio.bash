@@ -8,6 +8,11 @@ studio=$build/studio/emberwick-studio
 capture=$build/capture/emberwick-capture
 work=$(mktemp -d)
 trap 'stop_player; rm -rf "$work"' EXIT
+# Where the studio remembers each Data folder's last session: a new folder of
+# the test's own for each start, so that no earlier start (or the user's own
+# sessions) changes how it starts; a test that wants the studio to remember
+# sets studio_state to a folder that is kept.
+studio_state=
 
 # Copies the build's Data into the scratch folder and works there, so that a
 # test may change, replace or remove its files.
@@ -30,7 +35,7 @@ wait_for_line() {
 # Starts the studio from the current folder with arguments "$@", standard
 # error in $work/studio.txt; sets player (for the EXIT trap) and win.
 launch_studio() {
-    "$studio" "$@" 2>"$work/studio.txt" &
+    XDG_STATE_HOME=${studio_state:-$(mktemp -d "$work/state.XXXXXX")} "$studio" "$@" 2>"$work/studio.txt" &
     player=$!
     win=$(wait_for_window "$kStudioCaption" 180) || fail "the studio's window did not appear ($(cat "$work/studio.txt"))"
     eval "$(xdotool getwindowgeometry --shell "$win")"

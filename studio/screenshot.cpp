@@ -1,0 +1,37 @@
+#include "studio/screenshot.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "capture/frame_writer.h"
+#include "platform/audio.h"
+
+std::string screenshotName(double seconds) {
+    if (!(seconds > 0.0)) seconds = 0.0;
+    const double milliseconds = std::floor(seconds * 1000.0 + 0.5);
+    // Whole milliseconds when they name the same sample as the time itself.
+    const bool whole = audio::sampleByteAt(milliseconds / 1000.0) == audio::sampleByteAt(seconds);
+    const long long minutes = whole ? (long long)(milliseconds / 60000.0) : (long long)(seconds / 60.0);
+    const double rest = whole ? (milliseconds - minutes * 60000.0) / 1000.0 : seconds - minutes * 60.0;
+    char name[64];
+    std::snprintf(name, sizeof name, whole ? "frame-%lldm%06.3fs.png" : "frame-%lldm%09.6fs.png", minutes, rest);
+    return name;
+}
+
+bool writeScreenshot(const std::string& path, int width, int height, std::string& error) {
+    std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(height) * 4);
+    GLint readBuffer = GL_BACK, alignment = 4;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glReadBuffer(GLenum(readBuffer));
+    // As the capture: the window shows no alpha.
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return writePng(path, width, height, pixels, error);
+}
