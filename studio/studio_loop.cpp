@@ -264,7 +264,12 @@ void onKey(Studio& studio, const SDL_keysym& key, bool repeated) {
         case SDLK_3: setSpeed(studio, 1.0); break;
         case SDLK_4: setSpeed(studio, 2.0); break;
         case SDLK_F11: toggleFullScreen(studio); break;
-        case SDLK_F12: studio.shotPending = true; break;
+        case SDLK_F12:
+            studio.shotPending = true;
+            // Frames of playback are drawn over the one before; the shot's
+            // frame is rebuilt from its time, as the capture draws it.
+            if (playing(studio)) studio.schedule.timeMoved();
+            break;
         case SDLK_i: transport.setLoopIn(now()); break;
         case SDLK_o: transport.setLoopOut(now()); break;
         case SDLK_l: transport.toggleLooping(); break;

@@ -37,8 +37,28 @@ wait_for_line "wrote $shot"
 "$capture" --time 20.033333 --size 320x180 --out "$work/capture.png" >/dev/null 2>&1 || fail "capture at 20.033333 failed"
 cmp -s "$shot" "$work/capture.png" || fail "the screenshot differs from the capture's picture of 20.033333 s"
 
+# F12 while playing in the break (which draws over the frame before without
+# clearing): the shot is still the capture's frame of the time in its name.
+press Home Next Next Next Next Next Next shift+Right shift+Right shift+Right shift+Right Right
+wait_for_time 1:40.320
+press space; sleep 1; press F12; sleep 1; press space
+wait_for_line "wrote frame-1m4"
+shot=$(sed -n 's/^emberwick-studio: wrote \(frame-1m4.*\.png\)$/\1/p' "$work/studio.txt" | tail -1)
+t=$(echo "$shot" | sed 's/^frame-1m\(.*\)s\.png$/\1/')
+t=$(awk -v s="$t" 'BEGIN { printf "%.6f", 60 + s }')
+"$capture" --time "$t" --size 320x180 --out "$work/playing.png" >/dev/null 2>&1 || fail "capture at $t failed"
+cmp -s "$shot" "$work/playing.png" || fail "the screenshot taken while playing ($shot) differs from the capture at $t s"
+press Home; wait_for_time 0:00.000
+press Next; wait_for_time 0:15.360
+press shift+Right shift+Right; wait_for_time 0:19.200
+press ctrl+Right; wait_for_time 0:29.000
+press Home Next Right Right Right Right Right Right Right Right Right Right; wait_for_time 0:20.160
+press Left; wait_for_time 0:19.680
+press period; wait_for_time 0:19.697
+press Left; wait_for_time 0:19.680
+press period Right; wait_for_time 0:20.160
+
 # The beat grid, the segments and the end.
-press Right; wait_for_time 0:20.160
 press shift+Right; wait_for_time 0:21.120
 press ctrl+Right; wait_for_time 0:29.000
 press ctrl+Left ctrl+Left; wait_for_time 0:00.000

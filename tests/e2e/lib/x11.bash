@@ -67,7 +67,20 @@ hold_escape() {
 }
 
 # Ends the player if a check failed while it still ran.
-stop_player() { [ -n "${player:-}" ] && kill "$player" 2>/dev/null; true; }
+# Ends the program the test started, if it still runs, and waits for it (up
+# to 5 s, then SIGKILL), so that it writes nothing into folders being removed.
+stop_player() {
+    [ -n "${player:-}" ] || return 0
+    kill "$player" 2>/dev/null
+    local i
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$player" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$player" 2>/dev/null
+    wait "$player" 2>/dev/null
+    true
+}
 trap stop_player EXIT
 
 # In the setup dialog $1, leaves the options at their defaults but for
