@@ -16,7 +16,6 @@ cd "$build" || fail "no build folder"
 work_on_data_copy
 studio_state=$work/state  # kept from start to start
 
-seconds_of() { awk -v t="$1" 'BEGIN { split(t, p, ":"); printf "%.3f", p[1] * 60 + p[2] }'; }
 caption() { xdotool getwindowname "$win"; }
 # The pointer back onto the window: keys go to the window under it.
 point_at_window() { xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 4)); sleep 0.3; }

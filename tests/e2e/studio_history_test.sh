@@ -10,7 +10,6 @@ source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
 cd "$build" || fail "no build folder"
 
-seconds_of() { awk -v t="$1" 'BEGIN { split(t, p, ":"); printf "%.3f", p[1] * 60 + p[2] }'; }
 paused() { xdotool getwindowname "$win" | grep -q "paused$"; }
 
 # Waits up to 60 s for the caption's time to pass $1 seconds.

@@ -13,6 +13,7 @@
 #include "doubles/recording_message_box.h"
 #include "gl/gl_context.h"
 #include "gl/gl_objects.h"
+#include "gl/refused_picture.h"
 #include "gl/png_writer.h"
 
 namespace {
@@ -167,14 +168,7 @@ TEST_F(TextureReloadTest, ABrokenFileKeepsTheOldPictureAndSaysWhy) {
 
     // A picture the GL refuses (wider than its largest texture) changes
     // nothing either, and says why.
-    GLint maxSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    DecodedPicture wide;
-    wide.width = maxSide + 1;
-    wide.height = 1;
-    wide.format = GL_RGBA;
-    wide.check = PictureCheck::Safe;
-    wide.pixels.resize(std::size_t(wide.width) * 4);
+    const DecodedPicture wide = gltest::pictureTooWideForTheGl();
     std::string refused;
     EXPECT_FALSE(store.reloadDecoded(DecodeFailure::None, wide, path.c_str(), "a.png", refused));
     EXPECT_EQ(refused, "DevIL failed to load: a.png (the GL refused the upload: invalid size)");

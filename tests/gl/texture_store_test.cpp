@@ -16,6 +16,7 @@
 #include "doubles/recording_message_box.h"
 #include "gl/gl_context.h"
 #include "gl/gl_objects.h"
+#include "gl/refused_picture.h"
 #include "gl/png_writer.h"
 #include "support/jpeg_encoder.h"
 
@@ -477,14 +478,7 @@ TEST_F(TextureStoreTest, UploadTheGlRefusesFailsLikeABadFileAndLeavesNoTexture) 
     ASSERT_TRUE(store.loadTexture(writePng("ok.png", solid(2, 2, Rgba{1, 2, 3, 4})).c_str(), "ok.png"));
     const GLint bound = boundTexture();
     const gltest::GlObjectCount objects = gltest::countGlObjects();
-    GLint maxSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    DecodedPicture wide;
-    wide.width = maxSide + 1;
-    wide.height = 1;
-    wide.format = GL_RGBA;
-    wide.check = PictureCheck::Safe;
-    wide.pixels.resize(std::size_t(wide.width) * 4);
+    const DecodedPicture wide = gltest::pictureTooWideForTheGl();
 
     shownMessages().clear();
     testing::internal::CaptureStderr();

@@ -46,6 +46,9 @@ launch_studio() {
 # The studio's time as its caption shows it ("1:44.000").
 studio_time() { xdotool getwindowname "$win" | sed -n 's/^Emberwick studio  \([0-9]*:[0-9.]*\).*/\1/p'; }
 
+# The seconds of a caption's time ("1:40.320" -> 100.320).
+seconds_of() { awk -v t="$1" 'BEGIN { split(t, p, ":"); printf "%.3f", p[1] * 60 + p[2] }'; }
+
 # Waits up to 30 s for the caption to show time $1 ("0:20.480"), paused or not.
 wait_for_time() {
     for ((i = 0; i < 300; i++)); do
