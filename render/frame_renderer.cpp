@@ -12,6 +12,7 @@
 #include "render/draw2d.h"
 #include "render/frame_buffer.h"
 #include "render/layers.h"
+#include "render/pass_timer.h"
 #include "render/post_processor.h"
 
 namespace {
@@ -54,6 +55,7 @@ void drawModel(ModelDraw how) {
 // The model into `target` with the normal-map program, which stays bound.
 // The camera is set up before the program is bound.
 void scenePassCameraFirst(const FrameBuffer& target, const Camera& camera, float seconds, ModelDraw how) {
+    const PassScope timed(Pass::Scene);
     target.bind();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
@@ -66,6 +68,7 @@ void scenePassCameraFirst(const FrameBuffer& target, const Camera& camera, float
 
 // The same picture, with the program bound before the clear and the camera.
 void scenePassProgramFirst(const FrameBuffer& target, const Camera& camera, float seconds, ModelDraw how) {
+    const PassScope timed(Pass::Scene);
     target.bind();
     demo.normalMapShader->bind();
     demo.normalMapShader->setUniform1f("Time", seconds);
@@ -74,6 +77,11 @@ void scenePassProgramFirst(const FrameBuffer& target, const Camera& camera, floa
     lookFrom(camera);
     drawModel(how);
     target.unbind();
+}
+
+void glow(PostProcessor& post, bool toSceneBuffer) {
+    const PassScope timed(Pass::Glow);
+    post.apply(toSceneBuffer, kGlowRadius);
 }
 
 }  // namespace
@@ -93,14 +101,17 @@ void drawFrameAt(float t) {
     switch (timelineSegment(t)) {
         case TimelineSegment::Glow:
             scenePassCameraFirst(*post.sceneBuffer, camera, t, ModelDraw::Transformed);
-            post.apply(false, kGlowRadius);
+            glow(post, false);
             break;
         case TimelineSegment::Crossfade:
             scenePassProgramFirst(*post.sceneBuffer, camera, t, ModelDraw::Plain);
-            post.apply(true, kGlowRadius);
+            glow(post, true);
             scenePassProgramFirst(*post.workBuffer, camera, t, ModelDraw::Lines);
-            post.draw2D->drawCrossfade(post.sceneBuffer->colorTexture, post.workBuffer->colorTexture, t,
-                                       kCrossfadeSeconds);
+            {
+                const PassScope timed(Pass::Crossfade);
+                post.draw2D->drawCrossfade(post.sceneBuffer->colorTexture, post.workBuffer->colorTexture, t,
+                                           kCrossfadeSeconds);
+            }
             break;
         case TimelineSegment::Black:
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -109,6 +120,7 @@ void drawFrameAt(float t) {
         case TimelineSegment::None: break;
     }
 
+    const PassScope timed(Pass::Layers);
     drawUnderlays();
     drawOverlays();
 }

@@ -7,7 +7,10 @@
 // viewport and the baseline GL state.
 void renderFrame();
 
-// renderFrame without the swap: the frame is left in the back buffer.
+// renderFrame without the swap: the frame is left in the back buffer. While the
+// pass timer runs (render/pass_timer.h) its scene passes, glow, cross-fade and
+// layers are timed as such; the window clear of the black stretch lies
+// between passes.
 void drawFrame();
 
 // drawFrame for the music time `seconds` in place of the music's own clock
