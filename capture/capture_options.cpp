@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/main_loop.h"
 #include "capture/option_values.h"
 #include "emberwick_version.h"
 
@@ -11,6 +12,7 @@ const char* captureUsage() {
            "  emberwick-capture --time T --out frame.png [--size WxH] [--overwrite]\n"
            "  emberwick-capture --from A --to B --fps N (--frames DIR | --video out.mp4 | both) [--size WxH]\n"
            "                    [--overwrite]\n"
+           "  emberwick-capture --profile cost.csv [--from A] [--to B] [--fps N] [--size WxH] [--overwrite]\n"
            "  emberwick-capture --help | --version\n"
            "\n"
            "Renders the show offline from the Data folder in the current directory, on a\n"
@@ -20,13 +22,26 @@ const char* captureUsage() {
            "span (encoded by ffmpeg). Without a display it starts its own virtual one.\n"
            "Times are seconds of music; the default size is 1280x720.\n"
            "\n"
-           "An existing --out or --video file, or frames of an earlier run in the --frames\n"
-           "folder, stop the capture unless --overwrite is given; the earlier frames are\n"
-           "then removed first, so the folder holds this run's frames alone. A capture that\n"
-           "fails or is ended by SIGINT or SIGTERM leaves no partial picture or video.\n";
+           "--profile renders every 1/N s from A up to B (by default the whole show at 60\n"
+           "frames per second) and writes the GL time of each pass of every frame as CSV\n"
+           "(frame,time,<passes>,other,frame_total; milliseconds), with a plot of it\n"
+           "beside the CSV (cost.png): the passes across the timeline, the segment\n"
+           "boundaries, the 60 Hz frame budget and the ten worst frames, which also go to\n"
+           "standard error. A GL without timer queries gives rows without times.\n"
+           "\n"
+           "An existing --out, --video or --profile file (or its plot), or frames of an\n"
+           "earlier run in the --frames folder, stop the capture unless --overwrite is\n"
+           "given; the earlier frames are then removed first, so the folder holds this\n"
+           "run's frames alone. A capture that fails or is ended by SIGINT or SIGTERM\n"
+           "leaves no partial picture, video or profile.\n";
 }
 
 const char* captureVersion() { return "emberwick-capture " EMBERWICK_VERSION "\n"; }
+
+namespace {
+// A profile's frame rate when none is given: the rate whose budget the plot marks.
+constexpr int kProfileFps = 60;
+}  // namespace
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error) {
     options = CaptureOptions{};
@@ -85,6 +100,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& opti
             options.framesDir = value;
         } else if (std::strcmp(name, "--video") == 0) {
             options.video = value;
+        } else if (std::strcmp(name, "--profile") == 0) {
+            options.profile = value;
         } else {
             error = std::string("unknown option ") + name;
             return false;
@@ -93,6 +110,30 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& opti
             error = std::string(name) + " needs a value";
             return false;
         }
+    }
+
+    if (!options.profile.empty()) {
+        if (hasTime || !options.out.empty() || !options.framesDir.empty() || !options.video.empty()) {
+            error = "--profile is a mode of its own: give it with --from, --to, --fps and --size only";
+            return false;
+        }
+        if (!hasFrom) options.from = 0.0;
+        if (!hasTo) options.to = kDemoEndSeconds;
+        if (!hasFps) options.fps = kProfileFps;
+        if (options.to <= options.from) {
+            error = "--to must be later than --from";
+            return false;
+        }
+        if (rangeFrameCount(options) < 1) {
+            error = "the range holds no frame at that frame rate";
+            return false;
+        }
+        if (profilePlotPath(options.profile) == options.profile) {
+            error = "--profile names the CSV file; its plot goes beside it as .png, so it cannot end in .png";
+            return false;
+        }
+        options.mode = CaptureOptions::Mode::Profile;
+        return true;
     }
 
     bool still = hasTime || !options.out.empty();
@@ -139,3 +180,11 @@ int rangeFrameCount(const CaptureOptions& options) {
 }
 
 double rangeFrameTime(const CaptureOptions& options, int frame) { return options.from + double(frame) / options.fps; }
+
+std::string profilePlotPath(const std::string& csvPath) {
+    const std::size_t slash = csvPath.find_last_of('/');
+    const std::size_t dot = csvPath.find_last_of('.');
+    // A dot in a folder's name, or one that starts the file's name, is no extension.
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) && dot > 0;
+    return (extension ? csvPath.substr(0, dot) : csvPath) + ".png";
+}

@@ -16,6 +16,7 @@
 #include "capture/capture_clock.h"
 #include "capture/capture_options.h"
 #include "capture/frame_writer.h"
+#include "capture/profile_capture.h"
 #include "capture/progress_bar.h"
 #include "capture/video_encoder.h"
 #include "capture/virtual_display.h"
@@ -100,6 +101,12 @@ bool checkOutputs(const CaptureOptions& options, std::string& error) {
         if (!canCreate(options.video)) return refuse("cannot write " + options.video);
         if (present(options.video) && !options.overwrite) return refuse(options.video + " already exists" + keep);
     }
+    if (options.mode == CaptureOptions::Mode::Profile) {
+        for (const std::string& path : {options.profile, profilePlotPath(options.profile)}) {
+            if (!canCreate(path)) return refuse("cannot write " + path);
+            if (present(path) && !options.overwrite) return refuse(path + " already exists" + keep);
+        }
+    }
     return true;
 }
 
@@ -172,6 +179,7 @@ int capture(const CaptureOptions& options) {
     ShowStarted show;
     if (terminationRequested()) return 1;
 
+    if (options.mode == CaptureOptions::Mode::Profile) return captureProfile(options);
     Renderer renderer(options.width, options.height);
     if (options.mode == CaptureOptions::Mode::Still) {
         drawFrameHistory(options.time);

@@ -38,6 +38,35 @@ TEST(CaptureOptions, ReadsARangeWithItsFrames) {
     EXPECT_EQ(rangeFrameCount(o), 2) << "frames at 0 and 1/30 s lie before 0.05 s";
 }
 
+TEST(CaptureOptions, AProfileCoversTheWholeShowUnlessToldOtherwise) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--profile", "cost.csv"}, o, error)) << error;
+    EXPECT_EQ(o.mode, CaptureOptions::Mode::Profile);
+    EXPECT_EQ(o.profile, "cost.csv");
+    EXPECT_EQ(o.from, 0.0);
+    EXPECT_EQ(o.to, 125.0);
+    EXPECT_EQ(o.fps, 60);
+    EXPECT_EQ(rangeFrameCount(o), 7500);
+    ASSERT_TRUE(parse({"--from", "20", "--profile", "p", "--to", "21", "--size", "160x90", "--fps", "30", "--overwrite"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.mode, CaptureOptions::Mode::Profile);
+    EXPECT_EQ(rangeFrameCount(o), 30);
+    EXPECT_EQ(o.width, 160);
+    EXPECT_TRUE(o.overwrite);
+    EXPECT_NE(std::string(captureUsage()).find("--profile"), std::string::npos);
+}
+
+TEST(CaptureOptions, AProfilesPlotTakesTheCsvsNameWithPng) {
+    struct {
+        const char* csv;
+        const char* plot;
+    } cases[] = {{"cost.csv", "cost.png"}, {"cost", "cost.png"},         {"a.b/cost", "a.b/cost.png"},
+                 {"out/.cost", "out/.cost.png"}, {"x.y.txt", "x.y.png"}, {"/tmp/run.1/c.csv", "/tmp/run.1/c.png"}};
+    for (auto c : cases) EXPECT_EQ(profilePlotPath(c.csv), c.plot) << c.csv;
+}
+
 TEST(CaptureOptions, OverwriteIsAFlagWithoutAValue) {
     struct {
         std::vector<const char*> args;
@@ -101,6 +130,12 @@ TEST(CaptureOptions, RejectsWhatDescribesNoCapture) {
         {{"--speed", "2"}, "unknown option"},
         {{"--overwrite"}, "nothing to do"},
         {{"--overwrite", "yes", "--time", "5", "--out", "f.png"}, "unknown option yes"},
+        {{"--profile", "p.csv", "--video", "v.mp4"}, "mode of its own"},
+        {{"--profile", "p.csv", "--time", "5"}, "mode of its own"},
+        {{"--profile", "p.csv", "--from", "130"}, "--to"},
+        {{"--profile", "p.csv", "--fps", "0"}, "--fps"},
+        {{"--profile", "cost.png"}, ".png"},
+        {{"--profile", ""}, "needs a value"},
     };
     for (auto& c : cases) {
         CaptureOptions o;
