@@ -19,6 +19,8 @@ constexpr int kBarHeight = 12;  // the timeline bar
 constexpr int kBarGrab = 4;     // rows above and below the bar that still hit it
 constexpr int kTickRise = 3;    // segment ticks and loop marks stand out above the bar
 constexpr int kHeadRise = 4;    // the play head stands out above and below
+constexpr int kPassBarWidth = 100;  // a pass's bar at the whole frame's time
+constexpr int kColumnGap = 6;       // between a pass's name, its bar and its time
 
 constexpr ImU32 kPanel = IM_COL32(0, 0, 0, 165);
 constexpr ImU32 kText = IM_COL32(238, 238, 238, 255);
@@ -32,6 +34,7 @@ constexpr ImU32 kLoopRange = IM_COL32(255, 192, 64, 100);
 constexpr ImU32 kLoopMark = IM_COL32(255, 192, 64, 255);
 constexpr ImU32 kTick = IM_COL32(225, 225, 225, 255);
 constexpr ImU32 kHead = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kPassBar = IM_COL32(90, 170, 235, 255);
 
 // The bar's pixels: columns left .. right - 1, rows top .. bottom - 1 (window
 // rows counted from the top). Column `left` shows time 0, column right - 1
@@ -110,6 +113,58 @@ struct Line {
     ImU32 colour;
 };
 
+// The pass panel at the window's top-right corner: one line a pass, then the
+// work between passes and the whole frame; a bar shows each one's share of
+// the frame. Or the one line saying the GL cannot time passes.
+void addPassPanel(const Painter& paint, const HudView& view, int width, int bottomLimit) {
+    const int lineHeight = paint.lineHeight();
+    if (view.passTimesUnavailable) {
+        const std::string text = paint.fitted("no GL timer queries: pass times unavailable", width - 2 * kMargin - 2 * kPadding);
+        const int right = width - kMargin, left = right - paint.width(text) - 2 * kPadding;
+        if (text.empty() || kMargin + 2 * kPadding + lineHeight > bottomLimit) return;
+        paint.rect(left, kMargin, right, kMargin + 2 * kPadding + lineHeight, kPanel);
+        paint.text(text, left + kPadding, kMargin + kPadding, kFlag);
+        return;
+    }
+    const PassTimes& times = view.passTimes;
+    if (times.frame < 0) return;
+    struct Row {
+        std::string name;
+        double ms;
+        bool bar;
+    };
+    std::vector<Row> rows;
+    for (int pass = 0; pass < kPassCount; ++pass) rows.push_back({passName(Pass(pass)), times.passMs[pass], true});
+    rows.push_back({"other", times.otherMs(), true});
+    rows.push_back({"frame", times.frameMs, false});
+    const int fit = (bottomLimit - kMargin - 2 * kPadding) / lineHeight;
+    const int count = std::min(int(rows.size()), fit);
+    if (count <= 0) return;
+
+    int nameWidth = 0;
+    for (const Row& row : rows) nameWidth = std::max(nameWidth, paint.width(row.name));
+    const int valueWidth = paint.width(formatPassMs(999.99));
+    const int panelWidth = 2 * kPadding + nameWidth + kColumnGap + kPassBarWidth + kColumnGap + valueWidth;
+    const int right = width - kMargin, left = right - panelWidth;
+    if (left < kMargin) return;  // a window too narrow for it
+    paint.rect(left, kMargin, right, kMargin + 2 * kPadding + count * lineHeight, kPanel);
+    const int barLeft = left + kPadding + nameWidth + kColumnGap;
+    for (int i = 0; i < count; ++i) {
+        const Row& row = rows[std::size_t(i)];
+        const int top = kMargin + kPadding + i * lineHeight;
+        paint.text(row.name, left + kPadding, top, row.bar ? kDim : kText);
+        if (row.bar) {
+            double share = times.frameMs > 0.0 ? row.ms / times.frameMs : 0.0;
+            share = std::min(std::max(share, 0.0), 1.0);
+            const int barTop = top + lineHeight / 4, barBottom = top + lineHeight - lineHeight / 4;
+            paint.rect(barLeft, barTop, barLeft + kPassBarWidth, barBottom, kTrack);
+            paint.rect(barLeft, barTop, barLeft + int(std::lround(share * kPassBarWidth)), barBottom, kPassBar);
+        }
+        const std::string value = formatPassMs(row.ms);
+        paint.text(value, right - kPadding - paint.width(value), top, row.bar ? kDim : kText);
+    }
+}
+
 }  // namespace
 
 namespace hud {
@@ -187,6 +242,8 @@ void addToUiFrame(const HudView& view, int width, int height) {
         }
         panel(report, blockEnd + kPanelGap);
     }
+
+    addPassPanel(paint, view, width, panelsEnd);
 
     // The timeline bar: track, played part, loop range, segment ticks, the
     // show's end, loop marks, play head.

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "render/pass_timer.h"
+
 // The studio's heads-up display: a text block (time, row, bar.beat, frame
-// rate, segment, transport flags), the last reload's report and a timeline
-// bar, in window pixels over the finished frame. It is drawn through the
+// rate, segment, transport flags), the last reload's report, the GL time of
+// each pass of a recent frame (top right) and a timeline bar, in window pixels over the finished frame. It is drawn through the
 // tools UI (see ToolsUi): into the background draw list of the UI's frame,
 // under every ImGui window, in the UI's font.
 
@@ -34,6 +36,12 @@ struct HudView {
     // for the window are cut, at most hud::kReportLines are drawn. Empty: no
     // report.
     std::vector<HudReportLine> report;
+    // The GL time of each pass of the newest timed frame, a bar per pass as
+    // its share of the frame, with milliseconds. passTimes.frame < 0: none
+    // yet, nothing drawn. passTimesUnavailable: the GL has no timer queries,
+    // which the HUD says in place of the bars.
+    PassTimes passTimes;
+    bool passTimesUnavailable = false;
 };
 
 namespace hud {

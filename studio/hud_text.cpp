@@ -56,3 +56,5 @@ std::string formatSpeed(double speed) {
         std::snprintf(text, sizeof text, "%gx", speed);
     return text;
 }
+
+std::string formatPassMs(double milliseconds) { return printed("%.2f ms", shownValue(milliseconds)); }

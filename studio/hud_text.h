@@ -25,3 +25,6 @@ std::string formatFrameMs(double milliseconds);
 
 // A playback speed as the HUD shows it: "1/4x", "1/2x", "1x", "2x".
 std::string formatSpeed(double speed);
+
+// A pass's GL time, to the hundredth of a millisecond ("3.27 ms").
+std::string formatPassMs(double milliseconds);

@@ -26,6 +26,7 @@
 #include "platform/termination.h"
 #include "render/frame_history.h"
 #include "render/frame_renderer.h"
+#include "render/pass_timer.h"
 #include "render/timeline.h"
 #include "studio/frame_rate.h"
 #include "studio/frame_schedule.h"
@@ -464,6 +465,7 @@ const HudView& hudView(Studio& studio) {
     view.looping = transport.loopingOn();
     view.paused = !playing(studio);
     view.speed = studio.speed;
+    if (const PassTimes* times = passTimer::latest()) view.passTimes = *times;
     return view;
 }
 
@@ -678,8 +680,12 @@ void runFrame(Studio& studio) {
     }
     const double start = monotonicSeconds();
     const bool drawsShow = step == Step::DrawOver || step == Step::DrawFromHistory;
-    if (drawsShow) drawShowFrame(studio, step == Step::DrawFromHistory);
-    else studio.canvas.restore();
+    if (drawsShow) {
+        passTimer::beginFrame();  // frames that draw the show are timed; a redrawn overlay alone is not
+        drawShowFrame(studio, step == Step::DrawFromHistory);
+    } else {
+        studio.canvas.restore();
+    }
     // The back buffer holds the show's frame alone: the screenshot's moment.
     if (studio.shotPending && step != Step::Wait) {
         studio.shotPending = false;
@@ -687,9 +693,14 @@ void runFrame(Studio& studio) {
     }
     // The canvas holds the show's frame alone: the overlays go over it only
     // in the window's back buffer.
-    if (hudOnScreen(studio) || uiShown(studio)) drawToolsUi(studio);
+    if (hudOnScreen(studio) || uiShown(studio)) {
+        const PassScope timed(Pass::Hud);
+        drawToolsUi(studio);
+    }
+    passTimer::endFrame();
     SDL_GL_SwapBuffers();
     const double presented = monotonicSeconds();
+    passTimer::collect(nullptr);
     if (drawsShow) studio.rate.frame(start, presented);
     studio.schedule.done(step);
     reportOnScreen(studio, presented);
@@ -724,6 +735,10 @@ int runStudio(const StudioOptions& options) {
     double end = demo.music.lengthSeconds();
     Studio studio(end > 0.0 ? end : kDemoEndSeconds, StudioGrid{options.rowsPerBeat, options.beatsPerBar});
     studio.view.muted = options.muted;
+    // The HUD shows the GL time of each pass, read a few frames late.
+    studio.view.passTimesUnavailable = !passTimer::start(passTimer::Readback::Latest);
+    if (studio.view.passTimesUnavailable)
+        std::fprintf(stderr, "emberwick-studio: no GL timer queries: pass times unavailable\n");
     studio.view.showEndSeconds = kDemoEndSeconds;
     for (const TimelineStretch& stretch : kTimeline) {
         for (float bound : {stretch.start, stretch.end})
@@ -782,6 +797,7 @@ int runStudio(const StudioOptions& options) {
     if (!saveStudioState(dataFolder, state, error))
         std::fprintf(stderr, "emberwick-studio: where this session stopped is not remembered: %s\n", error.c_str());
 
+    passTimer::stop();
     studio.ui.release();
     studio.canvas.release();
     return 0;

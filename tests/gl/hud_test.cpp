@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,63 @@ TEST_F(HudTest, ReportLinesAreCutToTheWindowColouredAndLimited) {
     EXPECT_LE(widestFailed, kWidth - 8.0f - 5.0f) << "the wide line ends inside its panel";
     EXPECT_GT(amber, 0) << "the notice, the last line shown";
     EXPECT_EQ(green, 0) << "lines past the limit";
+}
+
+// The pass panel at the top right of a studio-sized window: a bar per pass
+// that ran, as wide as its share of the frame, in pass order and then the
+// work between passes; or, on a GL without timer queries, the amber line that
+// says so and no bars; nothing before the first timed frame. Read from the
+// frame's background draw list.
+TEST_F(HudTest, PassBarsShowEachPassAsItsShareOfTheFrame) {
+    constexpr int kWidth = 1280, kHeight = 720;
+    view.paused = false;  // amber is the missing timer's alone
+    PassTimes timed;
+    timed.frame = 7;
+    timed.frameMs = 10.0;
+    timed.passMs[int(Pass::Scene)] = 6.0;
+    timed.passMs[int(Pass::Glow)] = 3.0;  // 1 ms between passes
+    struct {
+        const char* what;
+        PassTimes times;
+        bool unavailable;
+        std::vector<float> widths;  // top to bottom
+    } cases[] = {
+        {"timed", timed, false, {60.0f, 30.0f, 10.0f}},
+        {"no timer queries", timed, true, {}},
+        {"no frame yet", PassTimes{}, false, {}},
+    };
+    for (auto& c : cases) {
+        view.passTimes = c.times;
+        view.passTimesUnavailable = c.unavailable;
+        ui.beginFrame(kWidth, kHeight, 1.0 / 60.0);
+        hud::addToUiFrame(view, kWidth, kHeight);
+        // A filled rectangle is four vertices of its colour in a row.
+        std::map<float, std::pair<float, float>> bars;  // top -> left, right
+        int amberRight = 0;
+        const ImVector<ImDrawVert>& vertices = ImGui::GetBackgroundDrawList()->VtxBuffer;
+        for (int i = 0; i < vertices.Size; ++i) {
+            const Hue hue(vertices[i].col);
+            if (vertices[i].pos.x > kWidth / 2.0f && hue.amber()) ++amberRight;
+            if (!(hue.b > 200 && hue.b > hue.r + 100 && vertices[i].pos.y < kHeight / 2.0f) || i + 4 > vertices.Size)
+                continue;
+            float left = vertices[i].pos.x, right = left, top = vertices[i].pos.y;
+            for (int k = 1; k < 4; ++k) {
+                left = std::min(left, vertices[i + k].pos.x);
+                right = std::max(right, vertices[i + k].pos.x);
+                top = std::min(top, vertices[i + k].pos.y);
+            }
+            bars[top] = {left, right};
+            i += 3;
+        }
+        ui.draw();
+        std::vector<float> widths;
+        for (const auto& bar : bars) {
+            EXPECT_GT(bar.second.first, kWidth / 2.0f) << c.what << ": bars at the right";
+            widths.push_back(bar.second.second - bar.second.first);
+        }
+        EXPECT_EQ(widths, c.widths) << c.what;
+        EXPECT_EQ(amberRight > 0, c.unavailable) << c.what;
+    }
 }
 
 // Everything of the GL state a frame may depend on, as read by glGet*.

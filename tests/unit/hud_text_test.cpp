@@ -54,14 +54,17 @@ TEST(HudText, FrameRate) {
         double value;
         const char* fps;
         const char* ms;
+        const char* passMs;
     };
     const Case cases[] = {
-        {59.94, "59.9 fps", "60 ms"}, {0.0, "0.0 fps", "0 ms"}, {2.45, "2.5 fps", "2 ms"},
-        {412.6, "412.6 fps", "413 ms"}, {-1.0, "0.0 fps", "0 ms"},
+        {59.94, "59.9 fps", "60 ms", "59.94 ms"}, {0.0, "0.0 fps", "0 ms", "0.00 ms"},
+        {2.45, "2.5 fps", "2 ms", "2.45 ms"},     {412.6, "412.6 fps", "413 ms", "412.60 ms"},
+        {-1.0, "0.0 fps", "0 ms", "0.00 ms"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatFps(c.value), c.fps) << c.value;
         EXPECT_EQ(formatFrameMs(c.value), c.ms) << c.value;
+        EXPECT_EQ(formatPassMs(c.value), c.passMs) << c.value;
     }
 }
 
