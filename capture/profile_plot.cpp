@@ -60,15 +60,21 @@ public:
         cairo_stroke(cr);
     }
 
-    // `text` with its left end (align 0), middle (0.5) or right end (1) at x,
-    // its baseline at y.
-    void text(const std::string& text, double x, double y, double size, double align = 0.0, bool bold = false) const {
+    // How far `text` advances at `size` points.
+    double width(const std::string& text, double size, bool bold = false) const {
         cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, size);
         cairo_text_extents_t extents;
         cairo_text_extents(cr, text.c_str(), &extents);
-        cairo_move_to(cr, x - align * extents.x_advance, y);
+        return extents.x_advance;
+    }
+
+    // `text` with its left end (align 0), middle (0.5) or right end (1) at x,
+    // its baseline at y.
+    void text(const std::string& text, double x, double y, double size, double align = 0.0, bool bold = false) const {
+        const double advance = width(text, size, bold);  // also selects the font
+        cairo_move_to(cr, x - align * advance, y);
         cairo_show_text(cr, text.c_str());
     }
 
@@ -172,22 +178,35 @@ bool drawProfilePlot(const ProfilePlot& plot, std::vector<unsigned char>& png, s
     }
     cairo_restore(cr);
 
-    // Segment boundaries, each with the segment it begins.
+    // Segment boundaries, each with the segment it begins; a name that would
+    // run into the one before it goes a line lower.
     const double dashes[] = {5.0, 4.0};
+    const char* firstName = timelineSegmentName(timelineSegment(float(plot.from)));
+    canvas.colour(kBoundary);
+    canvas.text(firstName, kLeft + 4, kTop + 14, 11);
+    double nameEnd = kLeft + 4 + canvas.width(firstName, 11);
+    int nameLine = 0;
     for (const SegmentBoundary& boundary : plot.boundaries) {
+        const double x = px(boundary.seconds);
         canvas.colour(kBoundary);
         cairo_set_dash(cr, dashes, 2, 0);
-        canvas.line(px(boundary.seconds), kTop, px(boundary.seconds), kBottom, 1.2);
+        canvas.line(x, kTop, x, kBottom, 1.2);
         cairo_set_dash(cr, nullptr, 0, 0);
-        canvas.text(timelineSegmentName(boundary.next), px(boundary.seconds) + 4, kTop + 14, 11);
+        const char* name = timelineSegmentName(boundary.next);
+        nameLine = x + 4 < nameEnd + 6 ? (nameLine + 1) % 3 : 0;
+        canvas.text(name, x + 4, kTop + 14 + 14 * nameLine, 11);
+        nameEnd = x + 4 + canvas.width(name, 11);
     }
-    canvas.colour(kBoundary);
-    canvas.text(timelineSegmentName(timelineSegment(float(plot.from))), kLeft + 4, kTop + 14, 11);
 
-    // The budget.
+    // The budget, its label on a white ground so that the stack cannot hide it.
+    const std::string budget = printed("%.1f ms: 60 Hz budget", kFrameBudgetMs);
     canvas.colour(kBudget);
     canvas.line(kLeft, py(kFrameBudgetMs), kRight, py(kFrameBudgetMs), 2);
-    canvas.text(printed("%.1f ms: 60 Hz budget", kFrameBudgetMs), kRight - 6, py(kFrameBudgetMs) - 6, 12, 1.0);
+    canvas.colour({1, 1, 1}, 0.85);
+    cairo_rectangle(cr, kLeft + 4, py(kFrameBudgetMs) - 18, canvas.width(budget, 12) + 8, 15);
+    cairo_fill(cr);
+    canvas.colour(kBudget);
+    canvas.text(budget, kLeft + 8, py(kFrameBudgetMs) - 6, 12);
 
     // The worst frames: numbered marks on the stack's top.
     for (std::size_t rank = 0; rank < plot.worst.size(); ++rank) {
@@ -227,6 +246,11 @@ bool drawProfilePlot(const ProfilePlot& plot, std::vector<unsigned char>& png, s
         canvas.text(name, side + 30, y, 13);
         y += 20;
     }
+    canvas.colour(kBudget);
+    canvas.line(side, y - 4, side + 22, y - 4, 2);
+    canvas.colour(kInk);
+    canvas.text("60 Hz frame budget", side + 30, y, 13);
+    y += 20;
     y += 16;
     if (plot.timed) canvas.text(std::to_string(plot.worst.size()) + " worst frames", side, y, 14, 0.0, true);
     y += 22;
