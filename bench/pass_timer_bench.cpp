@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
                     result.off, result.on, result.overhead());
         std::fflush(stdout);
     }
-    std::sort(results.begin(), results.end(), [](const Round& a, const Round& b) { return a.overhead() < b.overhead(); });
+    auto lower = [](const Round& a, const Round& b) { return a.overhead() < b.overhead(); };
+    std::sort(results.begin(), results.end(), lower);
     const Round& median = results[results.size() / 2];
     std::sort(excess.begin(), excess.end());
     std::printf("pass timer overhead at %dx%d, %d frames of the show, %d rounds: median frame %+.2f%%, "

@@ -156,7 +156,9 @@ bool drawProfilePlot(const ProfilePlot& plot, std::vector<unsigned char>& png, s
         for (int layer = 0; layer <= kPassCount; ++layer) {
             for (std::size_t i = 0; i < count; ++i) {
                 const ProfileFrame& frame = plot.frames[i];
-                const double ms = !frame.timed ? 0.0 : layer < kPassCount ? frame.times.passMs[layer] : frame.times.otherMs();
+                const double ms = !frame.timed             ? 0.0
+                                  : layer < kPassCount ? frame.times.passMs[layer]
+                                                       : frame.times.otherMs();
                 if (layer < kPassCount && ms > 0.0) drawn[layer] = true;
                 above[i] = below[i] + ms;
             }

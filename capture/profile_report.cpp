@@ -37,10 +37,11 @@ std::vector<std::size_t> worstFrames(const std::vector<ProfileFrame>& frames, st
     for (std::size_t i = 0; i < frames.size(); ++i)
         if (frames[i].timed) timed.push_back(i);
     const std::size_t kept = std::min(count, timed.size());
-    std::partial_sort(timed.begin(), timed.begin() + std::ptrdiff_t(kept), timed.end(), [&](std::size_t a, std::size_t b) {
+    auto worse = [&](std::size_t a, std::size_t b) {
         const double left = frames[a].times.frameMs, right = frames[b].times.frameMs;
         return left != right ? left > right : a < b;
-    });
+    };
+    std::partial_sort(timed.begin(), timed.begin() + std::ptrdiff_t(kept), timed.end(), worse);
     timed.resize(kept);
     return timed;
 }

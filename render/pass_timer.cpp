@@ -70,16 +70,17 @@ bool available(const Slot& slot) {
 // The slot's times (waits for them when they are not in yet), and frees it.
 PassTimes read(Slot& slot) {
     std::vector<GLuint64> ns(std::size_t(slot.used), 0);
-    for (int i = 0; i < slot.used; ++i) glGetQueryObjectui64v(slot.queries[std::size_t(i)], GL_QUERY_RESULT, &ns[std::size_t(i)]);
+    for (int i = 0; i < slot.used; ++i)
+        glGetQueryObjectui64v(slot.queries[std::size_t(i)], GL_QUERY_RESULT, &ns[std::size_t(i)]);
     auto between = [&](int from, int to) {
-        // A clock that steps back reads as no time, not as years.
-        return ns[std::size_t(to)] > ns[std::size_t(from)] ? double(ns[std::size_t(to)] - ns[std::size_t(from)]) / 1e6
-                                                           : 0.0;
+        const GLuint64 start = ns[std::size_t(from)], end = ns[std::size_t(to)];
+        return end > start ? double(end - start) / 1e6 : 0.0;  // a clock stepping back reads as no time
     };
     PassTimes times;
     times.frame = slot.frame;
     times.frameMs = between(0, slot.frameEnd);
-    for (const Interval& interval : slot.intervals) times.passMs[int(interval.pass)] += between(interval.start, interval.end);
+    for (const Interval& interval : slot.intervals)
+        times.passMs[int(interval.pass)] += between(interval.start, interval.end);
     slot.state = Slot::State::Free;
     return times;
 }

@@ -119,7 +119,8 @@ struct Line {
 void addPassPanel(const Painter& paint, const HudView& view, int width, int bottomLimit) {
     const int lineHeight = paint.lineHeight();
     if (view.passTimesUnavailable) {
-        const std::string text = paint.fitted("no GL timer queries: pass times unavailable", width - 2 * kMargin - 2 * kPadding);
+        const std::string text =
+            paint.fitted("no GL timer queries: pass times unavailable", width - 2 * kMargin - 2 * kPadding);
         const int right = width - kMargin, left = right - paint.width(text) - 2 * kPadding;
         if (text.empty() || kMargin + 2 * kPadding + lineHeight > bottomLimit) return;
         paint.rect(left, kMargin, right, kMargin + 2 * kPadding + lineHeight, kPanel);
