@@ -5,11 +5,7 @@
 # The first two are cut where DevIL on its own waits for bytes forever.
 set -u
 build=$2
-capture=$(cd "$build" && pwd)/capture/emberwick-capture
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/capture.bash"
 [ -d "$build/Data" ] || fail "no Data folder in $build"
 cp -r "$build/Data" "$work/Data"
 

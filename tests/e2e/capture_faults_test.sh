@@ -7,11 +7,7 @@
 # run are replaced only with --overwrite.
 set -u
 build=$2
-capture=$(cd "$build" && pwd)/capture/emberwick-capture
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/capture.bash"
 # The capture's X authority files go here, which names its Xvfb in the
 # process list.
 export TMPDIR=$work/tmp

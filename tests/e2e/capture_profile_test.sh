@@ -5,11 +5,7 @@
 # nothing left behind by SIGTERM.
 set -u
 build=$2
-capture=$(cd "$build" && pwd)/capture/emberwick-capture
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/capture.bash"
 cd "$build" || fail "no build folder"
 
 profile() { "$capture" --profile "$@" --from 20 --to 21 --size 160x90 2>"$work/err.txt"; }

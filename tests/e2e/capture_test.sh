@@ -4,11 +4,7 @@
 # the timeline's 16 s boundary shows, and a video gets the right length.
 set -u
 build=$2
-capture=$(cd "$build" && pwd)/capture/emberwick-capture
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/capture.bash"
 cd "$build" || fail "no build folder"
 
 # Refused: a clear message and status 1 or 2 (never a crash).

@@ -5,32 +5,17 @@
 
 #include <vector>
 
-#include "app/demo_state.h"
-#include "doubles/scripted_audio.h"
-#include "gl/gl_context.h"
+#include "gl/show_frame_fixture.h"
 #include "render/frame_renderer.h"
 #include "render/pass_timer.h"
-#include "render/post_processor.h"
-#include "render/scene_shaders.h"
 
 namespace {
 
-class PassTimerTest : public GlTest {
+class PassTimerTest : public ShowFrameTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        demo.settings.width = gltest::kWindowWidth;
-        demo.settings.height = gltest::kWindowHeight;
-        demo.settings.multisample = 0;
-        if (!demo.postProcessor) demo.postProcessor = new PostProcessor(0, gltest::kWindowWidth, gltest::kWindowHeight);
-        ASSERT_FALSE(demo.postProcessor->failed) << "run from the build folder, which holds Data/Shaders";
-        if (!demo.normalMapShader) {
-            ASSERT_TRUE(initSceneShaders());
-        }
-        for (SyncTrack*& track : demo.tracks) track = nullptr;
-        scriptedAudio() = ScriptedAudio{};
-        demo.music.start("x.mp3", 0);
-        gltest::setBaseline();
+        ShowFrameTest::SetUp();
+        if (HasFatalFailure()) return;
         if (!passTimer::supported()) GTEST_SKIP() << "this GL has no timestamp queries";
     }
     void TearDown() override {
