@@ -3,6 +3,7 @@
 // (ilSaveL), and the checked atomic write puts the bytes on disk.
 #include "capture/frame_writer.h"
 
+#include <GL/glew.h>
 #include <IL/il.h>
 
 #include "platform/atomic_file.h"
@@ -46,4 +47,17 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
         return false;
     }
     return writeFileAtomically(path, png.data(), size, error);
+}
+
+void readBackBuffer(int width, int height, std::vector<unsigned char>& rgba) {
+    rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+    GLint readBuffer = GL_BACK, alignment = 4;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glReadBuffer(GLenum(readBuffer));
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
 }

@@ -139,11 +139,7 @@ public:
     // Draws the frame at music time `seconds` as the player would, and reads it back.
     const std::vector<unsigned char>& frameAt(double seconds) {
         draw(seconds);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        // The window shows no alpha; what the scene left in it would make the picture see-through.
-        for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+        readBackBuffer(width, height, pixels);
         SDL_GL_SwapBuffers();
         return pixels;
     }

@@ -49,12 +49,9 @@ std::string formatFps(double fps) { return printed("%.1f fps", shownValue(fps));
 std::string formatFrameMs(double milliseconds) { return printed("%.0f ms", shownValue(milliseconds)); }
 
 std::string formatSpeed(double speed) {
-    char text[32];
     if (speed > 0.0 && speed < 1.0 && std::fabs(1.0 / speed - std::round(1.0 / speed)) < 1e-9)
-        std::snprintf(text, sizeof text, "1/%.0fx", 1.0 / speed);
-    else
-        std::snprintf(text, sizeof text, "%gx", speed);
-    return text;
+        return printed("1/%.0fx", 1.0 / speed);
+    return printed("%gx", speed);
 }
 
 std::string formatPassMs(double milliseconds) { return printed("%.2f ms", shownValue(milliseconds)); }

@@ -1,7 +1,5 @@
 #include "studio/screenshot.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -22,16 +20,7 @@ std::string screenshotName(double seconds) {
 }
 
 bool writeScreenshot(const std::string& path, int width, int height, std::string& error) {
-    std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(height) * 4);
-    GLint readBuffer = GL_BACK, alignment = 4;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    glReadBuffer(GLenum(readBuffer));
-    // As the capture: the window shows no alpha.
-    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    std::vector<unsigned char> pixels;
+    readBackBuffer(width, height, pixels);
     return writePng(path, width, height, pixels, error);
 }
