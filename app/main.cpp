@@ -6,7 +6,7 @@
 // The process exit status is 0 after a normal run and 255 (-1) when start-up
 // fails or the viewer quits the setup dialog. Ended by SIGINT or SIGTERM, it
 // ends by that signal once it has shut down.
-int main() {
+int main(int, char**) {
     const int status = runDemo();
     if (terminationRequested()) {
         SDL_Quit();

@@ -5,6 +5,8 @@
 #include <vector>
 #include <utility>
 
+#include "platform/bulk_memory.h"
+
 // An allocator for the large arrays of a model (coordinates, corners, the
 // vertex and index arrays), which reach tens of megabytes for big models.
 // Page faults are what filling fresh memory costs most, so blocks of 2 MiB
@@ -16,11 +18,7 @@
 // pages made at once; smaller ones come from the heap.
 // Elements are default-initialised: growing an array of floats does not zero
 // it first, the reader writes every element itself.
-namespace bulk_allocator_detail {
-void* allocateBulk(std::size_t bytes);
-void releaseBulk(void* block, std::size_t bytes);
-void releaseTail(void* block, std::size_t usedBytes, std::size_t capacityBytes);
-}  // namespace bulk_allocator_detail
+namespace bulk_allocator_detail = bulk_memory;
 
 template <class T>
 struct BulkAllocator {

@@ -2,8 +2,8 @@
 // tracks, timeline and layers, on a clock that it advances itself.
 #include <GL/glew.h>
 #include <SDL/SDL.h>
-#include <signal.h>
-#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "app/demo_state.h"
 #include "capture/capture_clock.h"
 #include "capture/capture_options.h"
+#include "capture/capture_system.h"
 #include "capture/frame_writer.h"
 #include "capture/profile_capture.h"
 #include "capture/progress_bar.h"
@@ -39,8 +40,8 @@ bool canCreate(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     if (parent.empty()) parent = ".";
     std::error_code ignored;
-    return fs::is_directory(parent, ignored) && !fs::is_directory(path, ignored) &&
-           access(parent.c_str(), W_OK) == 0 && (!fs::exists(path, ignored) || access(path.c_str(), W_OK) == 0);
+    return fs::is_directory(parent, ignored) && !fs::is_directory(path, ignored) && mayWrite(parent.string()) &&
+           (!fs::exists(path, ignored) || mayWrite(path));
 }
 
 // True when something is at `path`, a dangling symbolic link included.
@@ -230,9 +231,9 @@ int capture(const CaptureOptions& options) {
 
 int main(int argc, char** argv) {
     // A reader of the output or ffmpeg that goes away must not end the
-    // capture without a word: their writes fail with EPIPE instead, which
-    // says which output failed.
-    signal(SIGPIPE, SIG_IGN);
+    // capture without a word: their writes fail instead, which says which
+    // output failed.
+    keepBrokenPipesFromEnding();
     CaptureOptions options;
     std::string error;
     if (!parseCaptureOptions(argc - 1, argv + 1, options, error)) {
@@ -257,9 +258,8 @@ int main(int argc, char** argv) {
     // Static: an exit from inside a library (Xlib's on a lost connection)
     // still ends the server through its destructor.
     static VirtualDisplay display;
-    const char* existing = std::getenv("DISPLAY");
     int status = 1;
-    if ((existing && *existing) || display.start(options.width, options.height, error))
+    if (display.startWhereNeeded(options.width, options.height, error))
         status = capture(options);
     else
         fail(error);

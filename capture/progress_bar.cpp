@@ -1,9 +1,9 @@
 #include "capture/progress_bar.h"
 
-#include <unistd.h>
+#include "capture/capture_system.h"
 
 ProgressBar::ProgressBar(int totalFrames, double startSeconds)
-    : total(totalFrames), started(startSeconds), terminal(isatty(STDERR_FILENO) != 0) {}
+    : total(totalFrames), started(startSeconds), terminal(standardErrorIsTerminal()) {}
 
 void ProgressBar::update(int done, double now) {
     double elapsed = now - started;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // A video made by ffmpeg from raw frames (RGBA, bottom row first, as GL reads
@@ -45,8 +45,8 @@ public:
 private:
     void removeTemporary();
 
-    pid_t child = -1;
-    int input = -1;
+    std::intptr_t child = -1;  // ffmpeg: its pid on Linux, its process handle on Windows
+    int input = -1;            // the C runtime descriptor of ffmpeg's standard input
     bool inputBroken = false;
     std::string path;
     std::string temporary;

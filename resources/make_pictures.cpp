@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -115,26 +117,108 @@ void drawIcon(cairo_t* cr, int size) {
     cairo_fill(cr);
 }
 
-bool writePicture(const char* path, cairo_format_t format, int width, int height, void (*draw)(cairo_t*, int, int)) {
+void putLittleEndian(std::vector<unsigned char>& out, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+bool writeBytes(const char* path, const std::vector<unsigned char>& bytes) {
+    std::FILE* file = std::fopen(path, "wb");
+    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) written = false;
+    if (!written) std::fprintf(stderr, "make_pictures: cannot write %s\n", path);
+    return written;
+}
+
+// A 24-bit Windows bitmap of an RGB24 surface (the dialog's banner resource):
+// rows bottom-up, blue first, each padded to four bytes.
+bool writeBmp(const char* path, cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const unsigned pixelBytes = unsigned(rowBytes) * unsigned(height);
+    std::vector<unsigned char> out;
+    out.push_back('B');
+    out.push_back('M');
+    putLittleEndian(out, 14 + 40 + pixelBytes, 4);  // file size
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, 14 + 40, 4);  // offset of the pixels
+    putLittleEndian(out, 40, 4);       // BITMAPINFOHEADER
+    putLittleEndian(out, unsigned(width), 4);
+    putLittleEndian(out, unsigned(height), 4);
+    putLittleEndian(out, 1, 2);   // planes
+    putLittleEndian(out, 24, 2);  // bits per pixel
+    putLittleEndian(out, 0, 4);   // no compression
+    putLittleEndian(out, pixelBytes, 4);
+    for (int i = 0; i < 4; ++i) putLittleEndian(out, 0, 4);  // resolution, palette
+    for (int y = height - 1; y >= 0; --y) {
+        const unsigned char* row = data + std::ptrdiff_t(y) * stride;
+        // Cairo keeps a pixel as a native 32-bit 0x00RRGGBB: blue, green, red in memory here.
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            out.push_back(static_cast<unsigned char>(pixel));
+            out.push_back(static_cast<unsigned char>(pixel >> 8));
+            out.push_back(static_cast<unsigned char>(pixel >> 16));
+        }
+        for (int pad = width * 3; pad < rowBytes; ++pad) out.push_back(0);
+    }
+    return writeBytes(path, out);
+}
+
+// A Windows icon holding one PNG picture (the program's icon resource).
+bool writeIco(const char* path, const char* pngPath, int size) {
+    std::vector<unsigned char> png;
+    if (std::FILE* file = std::fopen(pngPath, "rb")) {
+        unsigned char chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) png.insert(png.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    if (png.empty()) return false;
+    std::vector<unsigned char> out;
+    putLittleEndian(out, 0, 2);  // reserved
+    putLittleEndian(out, 1, 2);  // an icon
+    putLittleEndian(out, 1, 2);  // one picture
+    out.push_back(static_cast<unsigned char>(size));
+    out.push_back(static_cast<unsigned char>(size));
+    out.push_back(0);  // no palette
+    out.push_back(0);
+    putLittleEndian(out, 1, 2);   // planes
+    putLittleEndian(out, 32, 2);  // bits per pixel
+    putLittleEndian(out, unsigned(png.size()), 4);
+    putLittleEndian(out, 6 + 16, 4);  // offset of the picture
+    out.insert(out.end(), png.begin(), png.end());
+    return writeBytes(path, out);
+}
+
+// Draws a picture and writes it as PNG, and as a Windows bitmap too when
+// `bmpPath` is given.
+bool writePicture(const char* path, cairo_format_t format, int width, int height, void (*draw)(cairo_t*, int, int),
+                  const char* bmpPath = nullptr) {
     cairo_surface_t* surface = cairo_image_surface_create(format, width, height);
     cairo_t* cr = cairo_create(surface);
     draw(cr, width, height);
     cairo_destroy(cr);
     bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
     if (!written) std::fprintf(stderr, "make_pictures: cannot write %s\n", path);
+    if (bmpPath) written = writeBmp(bmpPath, surface) && written;
+    cairo_surface_destroy(surface);
     return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_pictures BANNER.png ICON.png\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: make_pictures BANNER.png ICON.png [BANNER.bmp ICON.ico]\n");
         return 2;
     }
+    // The Windows program's resources: the banner as a bitmap, the icon as an icon.
+    const bool forWindows = argc == 5;
     // RGB24 has no alpha: the banner is written as a 24-bit picture.
-    bool ok = writePicture(argv[1], CAIRO_FORMAT_RGB24, 500, 200, drawBanner);
+    bool ok = writePicture(argv[1], CAIRO_FORMAT_RGB24, 500, 200, drawBanner, forWindows ? argv[3] : nullptr);
     ok = writePicture(argv[2], CAIRO_FORMAT_ARGB32, 128, 128, [](cairo_t* cr, int size, int) { drawIcon(cr, size); }) && ok;
+    if (forWindows) ok = ok && writeIco(argv[4], argv[2], 128);
     return ok ? 0 : 1;
 }

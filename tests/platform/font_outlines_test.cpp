@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/font_outlines.h"
+#include "platform/linux/font_outlines.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
-#include "assets/bulk_allocator.h"
+// Large blocks on Linux: mmap(2) on 2 MiB boundaries with transparent huge
+// pages asked for by madvise(2).
+#include "platform/bulk_memory.h"
 
 #include <cstdint>
+#include <new>
 #include <sys/mman.h>
 
-namespace bulk_allocator_detail {
+namespace bulk_memory {
 
 namespace {
 constexpr std::size_t kBulkThreshold = std::size_t(256) << 10;
@@ -60,4 +63,4 @@ void releaseBulk(void* block, std::size_t bytes) {
     munmap(block, mappedLength(bytes));
 }
 
-}  // namespace bulk_allocator_detail
+}  // namespace bulk_memory

@@ -2,7 +2,7 @@
 // then address, display number, protocol name and data, each a 16-bit length
 // and its bytes, all big-endian. Family 0xffff with an empty address and an
 // empty display number matches every connection the client makes.
-#include "capture/display_authority.h"
+#include "capture/linux/display_authority.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "capture/child_process.h"
+#include "capture/linux/child_process.h"
+#include "capture/video_arguments.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ const mode_t creationMask = [] {
     umask(mask);
     return mask;
 }();
-
-std::string decimal(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
-
-// `path` as an ffmpeg URL of its file protocol: taken as a path whatever it
-// starts with or holds.
-std::string fileUrl(const std::string& path) { return "file:" + path; }
 
 }  // namespace
 
@@ -62,22 +53,8 @@ bool VideoEncoder::start(const std::string& videoPath, int width, int height, in
     fchmod(fd, mode);
     close(fd);
 
-    std::vector<std::string> arguments = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgba", "-s", std::to_string(width) + "x" + std::to_string(height),
-        "-framerate", std::to_string(fps), "-i", "pipe:0"};
-    bool withSound = std::filesystem::is_regular_file(soundtrack);
-    if (withSound) {
-        arguments.insert(arguments.end(),
-                         {"-ss", decimal(from), "-t", decimal(duration), "-i", fileUrl(soundtrack)});
-        arguments.insert(arguments.end(), {"-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
-    } else {
-        std::fprintf(stderr, "emberwick-capture: no soundtrack at %s: the video has no sound\n", soundtrack.c_str());
-    }
-    // GL rows come bottom first; H.264 in 4:2:0 needs even sizes.
-    arguments.insert(arguments.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset",
-                                       "medium", "-crf", "18", "-pix_fmt", "yuv420p", "-t", decimal(duration),
-                                       "-movflags", "+faststart", fileUrl(temporary)});
+    std::vector<std::string> arguments =
+        ffmpegArguments(width, height, fps, from, duration, soundtrack, fileUrl(temporary));
     ChildSetup setup;
     setup.stdinPipe = true;
     // A half-made video is of no use once the capture has gone.
@@ -152,7 +129,7 @@ void VideoEncoder::cancel() {
     if (input >= 0) close(input);
     input = -1;
     if (child > 0) {
-        kill(child, SIGKILL);
+        kill(pid_t(child), SIGKILL);
         waitChild(child);
         child = -1;
     }

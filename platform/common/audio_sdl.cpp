@@ -1,4 +1,4 @@
-// The audio module on Linux: libmpg123 decodes the whole file when the stream
+// The audio module on Linux and Windows: libmpg123 decodes the whole file when the stream
 // is created; SDL 1.2 audio plays it from its own thread.
 //
 // What is being heard: every buffer SDL asks for is assumed to play over the

@@ -3,7 +3,7 @@
 // between the two. The capture has threads by the time ffmpeg starts, so the
 // child does nothing but async-signal-safe calls before exec: the program is
 // looked up on PATH and every argument prepared in the parent.
-#include "capture/child_process.h"
+#include "capture/linux/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "capture/child_process.h"
-#include "capture/display_authority.h"
+#include "capture/linux/child_process.h"
+#include "capture/linux/display_authority.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ bool VirtualDisplay::start(int width, int height, std::string& error) {
 
 void VirtualDisplay::stop() {
     if (server > 0) {
-        kill(server, SIGTERM);
+        kill(pid_t(server), SIGTERM);
         waitChild(server);
         server = -1;
     }
@@ -100,4 +100,9 @@ void VirtualDisplay::stop() {
         unlink(authority.c_str());
         authority.clear();
     }
+}
+
+bool VirtualDisplay::startWhereNeeded(int width, int height, std::string& error) {
+    const char* existing = std::getenv("DISPLAY");
+    return (existing && *existing) || start(width, height, error);
 }
