@@ -4,26 +4,15 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
+#include "platform/common/message_box_guard.h"
 #include "platform/linux/gtk_thread.h"
 #include "platform/linux/termination_linux.h"
 #include "platform/termination.h"
 
 namespace {
-
-// The guard and its owner. The functions and `steppedAside` are used only on
-// the owner thread; other threads only compare their id with `owner`.
-std::atomic<std::thread::id> owner{};
-void (*stepAside)() = nullptr;
-void (*comeBack)() = nullptr;
-bool steppedAside = false;
-
-// Boxes up right now that were shown from threads other than the owner.
-std::atomic<int> boxesFromOtherThreads{0};
 
 // Every box on screen, innermost last. GTK thread only.
 std::vector<GtkWidget*> openBoxes;
@@ -78,8 +67,6 @@ void runBox(const char* text) {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
-bool onOwnerThread() { return std::this_thread::get_id() == owner.load() && stepAside; }
-
 }  // namespace
 
 void showMessageBox(const char* text) {
@@ -87,49 +74,19 @@ void showMessageBox(const char* text) {
         std::fprintf(stderr, "ERROR: %s\n", text);
         return;
     }
-    const bool fromOwner = onOwnerThread();
-    if (fromOwner) {
-        if (!steppedAside) stepAside();
-        steppedAside = true;
-    } else {
-        ++boxesFromOtherThreads;
-    }
+    const bool fromOwner = beginGuardedBox();
 
     bool shown = runOnGtkThread([text] { runBox(text); });
 
-    if (fromOwner) {
-        // Boxes of other threads still up keep the room made; attendMessageBoxes
-        // comes back after them.
-        if (boxesFromOtherThreads.load() == 0) {
-            comeBack();
-            steppedAside = false;
-        }
-    } else {
-        --boxesFromOtherThreads;
-    }
+    endGuardedBox(fromOwner);
     if (!shown) std::fprintf(stderr, "ERROR: %s\n", text);
 }
 
-void setMessageBoxGuard(void (*stepAsideFunction)(), void (*comeBackFunction)()) {
-    stepAside = stepAsideFunction;
-    comeBack = comeBackFunction;
-    steppedAside = false;
-    owner.store(stepAsideFunction && comeBackFunction ? std::this_thread::get_id() : std::thread::id());
-}
-
 void attendMessageBoxes() {
-    if (!onOwnerThread()) return;
-    const bool boxesUp = boxesFromOtherThreads.load() > 0;
-    if (boxesUp && !steppedAside) {
-        stepAside();
-        steppedAside = true;
-        // The boxes went up before the room was made: raise them again and
-        // hand them the keyboard, which the full-screen window may have held.
-        runOnGtkThread([] {
-            for (GtkWidget* box : openBoxes) bringForward(box);
-        });
-    } else if (!boxesUp && steppedAside) {
-        comeBack();
-        steppedAside = false;
-    }
+    if (!attendGuardedBoxes()) return;
+    // The boxes went up before the room was made: raise them again and hand
+    // them the keyboard, which the full-screen window may have held.
+    runOnGtkThread([] {
+        for (GtkWidget* box : openBoxes) bringForward(box);
+    });
 }

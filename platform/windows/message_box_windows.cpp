@@ -5,24 +5,13 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
+#include "platform/common/message_box_guard.h"
 #include "platform/termination.h"
 #include "platform/windows/termination_windows.h"
 
 namespace {
-
-// The guard and its owner. The functions and `steppedAside` are used only on
-// the owner thread; other threads only compare their id with `owner`.
-std::atomic<std::thread::id> owner{};
-void (*stepAside)() = nullptr;
-void (*comeBack)() = nullptr;
-bool steppedAside = false;
-
-// Boxes up right now that were shown from threads other than the owner.
-std::atomic<int> boxesFromOtherThreads{0};
 
 struct CloseOnRequest {
     DWORD boxThread;
@@ -65,8 +54,6 @@ void runBox(const char* text) {
     if (watch.done) CloseHandle(watch.done);
 }
 
-bool onOwnerThread() { return std::this_thread::get_id() == owner.load() && stepAside; }
-
 }  // namespace
 
 void showMessageBox(const char* text) {
@@ -74,43 +61,11 @@ void showMessageBox(const char* text) {
         std::fprintf(stderr, "ERROR: %s\n", text);
         return;
     }
-    const bool fromOwner = onOwnerThread();
-    if (fromOwner) {
-        if (!steppedAside) stepAside();
-        steppedAside = true;
-    } else {
-        ++boxesFromOtherThreads;
-    }
-
+    const bool fromOwner = beginGuardedBox();
     runBox(text);
 
-    if (fromOwner) {
-        // Boxes of other threads still up keep the room made; attendMessageBoxes
-        // comes back after them.
-        if (boxesFromOtherThreads.load() == 0) {
-            comeBack();
-            steppedAside = false;
-        }
-    } else {
-        --boxesFromOtherThreads;
-    }
+    endGuardedBox(fromOwner);
 }
 
-void setMessageBoxGuard(void (*stepAsideFunction)(), void (*comeBackFunction)()) {
-    stepAside = stepAsideFunction;
-    comeBack = comeBackFunction;
-    steppedAside = false;
-    owner.store(stepAsideFunction && comeBackFunction ? std::this_thread::get_id() : std::thread::id());
-}
-
-void attendMessageBoxes() {
-    if (!onOwnerThread()) return;
-    const bool boxesUp = boxesFromOtherThreads.load() > 0;
-    if (boxesUp && !steppedAside) {
-        stepAside();
-        steppedAside = true;
-    } else if (!boxesUp && steppedAside) {
-        comeBack();
-        steppedAside = false;
-    }
-}
+// A box of another thread takes the foreground itself (MB_SETFOREGROUND).
+void attendMessageBoxes() { attendGuardedBoxes(); }

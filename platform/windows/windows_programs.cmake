@@ -68,11 +68,12 @@ add_custom_target(emberwick_pictures DEPENDS ${EMBERWICK_PICTURES}/banner.bmp ${
 set_source_files_properties(resources/emberwick.rc PROPERTIES
   OBJECT_DEPENDS "${EMBERWICK_PICTURES}/banner.bmp;${EMBERWICK_PICTURES}/emberwick.ico;${CMAKE_SOURCE_DIR}/resources/emberwick.manifest")
 
-# The player: a GUI program (no console window), SDL's WinMain calling main.
+# The player: a GUI program (no console window); SDL's WinMain (SDLmain, which
+# the SDL package names) calls its main.
 add_executable(emberwick WIN32 app/main.cpp resources/emberwick.rc)
 target_include_directories(emberwick PRIVATE ${EMBERWICK_PICTURES} ${CMAKE_SOURCE_DIR}/resources)
 add_dependencies(emberwick emberwick_pictures)
-target_link_libraries(emberwick PRIVATE mingw32 emberwick_core emberwick_platform_windows SDLmain)
+target_link_libraries(emberwick PRIVATE emberwick_core emberwick_platform_windows PkgConfig::SDL)
 
 # The capture: a console program, as it is run from a shell.
 add_executable(emberwick-capture
@@ -85,7 +86,7 @@ add_executable(emberwick-capture
 target_include_directories(emberwick-capture PRIVATE ${EMBERWICK_PICTURES} ${CMAKE_SOURCE_DIR}/resources)
 add_dependencies(emberwick-capture emberwick_pictures)
 target_link_libraries(emberwick-capture PRIVATE
-  mingw32 emberwick_version emberwick_core emberwick_platform_windows SDLmain)
+  emberwick_version emberwick_core emberwick_platform_windows PkgConfig::SDL)
 
 # Beside the programs: the DLLs they load and the Data tree (without the
 # studio's record of where the tracks came from).

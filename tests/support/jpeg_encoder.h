@@ -28,6 +28,10 @@ struct JpegOptions {
     int lumaSampling = 2;      // the first component's horizontal and vertical factor: 2 gives 4:2:0, 1 gives 4:4:4
     bool optimize = true;      // Huffman tables made for the picture (else the standard ones); not with arithmetic coding
     Content content = Content::Detail;
+    int lumaVertical = 0;      // the first component's vertical factor when not 0 (4x1, 1x4...); else lumaSampling
+    // With 3 components: stored as R, G, B (no YCbCr transform), marked by an
+    // Adobe segment (transform 0), or by the component ids 'R', 'G', 'B' alone.
+    enum class Rgb { No, Adobe, ComponentIds } rgb = Rgb::No;
 };
 
 // Aborts the test binary with libjpeg's message: only broken options get here.
@@ -53,9 +57,13 @@ inline std::string encodeJpeg(int width, int height, const JpegOptions& options 
     jpeg.in_color_space = options.components == 1 ? JCS_GRAYSCALE : options.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&jpeg);
     if (options.components == 4 && options.ycck) jpeg_set_colorspace(&jpeg, JCS_YCCK);
+    if (options.components == 3 && options.rgb != JpegOptions::Rgb::No) {
+        jpeg_set_colorspace(&jpeg, JCS_RGB);
+        jpeg.write_Adobe_marker = options.rgb == JpegOptions::Rgb::Adobe ? TRUE : FALSE;
+    }
     jpeg_set_quality(&jpeg, 75, TRUE);
     jpeg.comp_info[0].h_samp_factor = options.lumaSampling;
-    jpeg.comp_info[0].v_samp_factor = options.lumaSampling;
+    jpeg.comp_info[0].v_samp_factor = options.lumaVertical ? options.lumaVertical : options.lumaSampling;
     jpeg.optimize_coding = options.optimize && !options.arithmetic ? TRUE : FALSE;  // arithmetic coding adapts by itself
     jpeg.arith_code = options.arithmetic ? TRUE : FALSE;
     jpeg.restart_interval = unsigned(options.restartMcus);
