@@ -3,8 +3,9 @@
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 # and once as shipped (build/); last, each fuzz harness runs for 20 s
 # (build-fuzz/). GL and end-to-end tests run on a virtual X server started
-# here. In between, the tests of the start-up's threads run once more built
-# with ThreadSanitizer (build-tsan/). Exits non-zero when any test fails.
+# here. The Windows programs are cross-built (build-windows/) and tested under
+# Wine after the plain run. In between, the tests of the start-up's threads
+# run once more built with ThreadSanitizer (build-tsan/). Exits non-zero when any test fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -41,6 +42,15 @@ echo "== tests =="
 "${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600
 plain=$?
 
+# The Windows programs, cross-built with MinGW-w64 (their libraries from
+# Debian's sources, kept in build-windows/deps for the next run), and their
+# tests under Wine on the virtual X server: the Windows platform layer, the
+# capture's frames against the Linux capture's, the player end to end.
+echo "== Windows build, tests under Wine =="
+"$root/scripts/build-windows.sh" "$root/build-windows" "$root/build" &&
+  "${xvfb[@]}" ctest --test-dir "$root/build-windows" --output-on-failure --timeout 900
+windows=$?
+
 # The tests that run the start-up's helper threads (decoding ahead of the
 # loading screen, the soundtrack decoded ahead and for a reload), built with
 # ThreadSanitizer, and the watcher's thread with the studio reading its changes.
@@ -62,5 +72,6 @@ fuzzed=$?
 
 [ $sanitized -eq 0 ] || echo "The sanitizer build had failing tests (see above)."
 [ $threaded -eq 0 ] || echo "The ThreadSanitizer build had failing tests (see above)."
+[ $windows -eq 0 ] || echo "The Windows build or its tests under Wine failed (see above)."
 [ $fuzzed -eq 0 ] || echo "A fuzz harness found a failing input (see above)."
-[ $sanitized -eq 0 ] && [ $plain -eq 0 ] && [ $threaded -eq 0 ] && [ $fuzzed -eq 0 ]
+[ $sanitized -eq 0 ] && [ $plain -eq 0 ] && [ $windows -eq 0 ] && [ $threaded -eq 0 ] && [ $fuzzed -eq 0 ]

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the player need, and
 # with "all" (the default) also those that testing, fuzzing, benchmarking and
-# packaging it need. Does nothing (and needs no network) when every package is
-# already present.
+# packaging it need, and building and testing it for Windows. Does nothing
+# (and needs no network) when every package is already present.
 # Usage: scripts/install-deps.sh [run|all]
 set -euo pipefail
 
@@ -40,11 +40,25 @@ test_packages=(
   # the Debian package: CPack finds the programs' libraries with dpkg-shlibdeps,
   # which needs the file utility; the package test renders the manual pages
   dpkg-dev file man-db groff-base
+  # the definitions of the comma-decimal locales made below
+  locales
+)
+windows_packages=(
+  # the Windows build: MinGW-w64 with posix threads (std::thread) and its
+  # binutils (windres, objdump), its pkg-config wrapper and Windows zlib for
+  # libpng
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  # scripts/build-windows-deps.sh: Debian's source packages of the player's
+  # libraries unpacked and patched (dpkg-source), SDL's build system
+  # regenerated as Debian does, libjpeg-turbo's SIMD code assembled
+  dpkg-dev autoconf automake libtool nasm
+  # running the Windows programs and their tests
+  wine wine64
 )
 
 case "${1:-all}" in
   run) packages=("${run_packages[@]}") ;;
-  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
   *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
 esac
 
@@ -54,11 +68,23 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Locales that write decimals with a comma, for the tests that run the studio
+# as makers in much of Europe do (they skip without them): made once, from
+# the definitions the locales package ships.
+if [ "${1:-all}" = all ]; then
+  for name in de_DE fr_FR; do
+    locale -a 2>/dev/null | grep -qx "$name.utf8" && continue
+    echo "Making the locale $name.UTF-8"
+    "${sudo_cmd[@]}" localedef -i "$name" -f UTF-8 "$name.UTF-8" ||
+      echo "cannot make the locale $name.UTF-8: the tests that need it skip" >&2
+  done
+fi

@@ -20,6 +20,8 @@ namespace {
 constexpr DWORD kWritesAndArrivals = FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
 // A watch of all reports adds names: files created, removed and renamed.
 constexpr DWORD kNames = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+// Bytes of notifications one read takes.
+constexpr std::size_t kNotifyBytes = 16384;
 
 // The reported name in the thread's ANSI code page, with "/" between components.
 std::string narrowName(const wchar_t* name, int units) {
@@ -46,6 +48,27 @@ std::string longName(const std::string& root, const std::string& name) {
     const std::size_t cut = std::string(longer).find_last_of("\\/");
     const std::string longLast = cut == std::string::npos ? std::string(longer) : std::string(longer).substr(cut + 1);
     return (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + longLast;
+}
+
+// Opens every folder below `folder` once. Wine watches a folder of a subtree
+// watch only once the program has opened it (folders made later it watches
+// by itself); on Windows this costs a handle per folder and changes nothing.
+void openSubfolders(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == "." || name == ".." ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::string path = folder + "\\" + name;
+        HANDLE opened = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
+        openSubfolders(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 }  // namespace
@@ -156,19 +179,21 @@ bool DirectoryWatch::open(const std::string& path, Reports reports) {
     w.reports = reports;
     w.filter = reports == Reports::All ? kWritesAndArrivals | kNames : kWritesAndArrivals;
     w.overflow = false;
+    // The first read goes out at once: the system collects changes for the
+    // handle from then on, also while nobody waits yet.
+    w.notifyBuffer.assign(kNotifyBytes, 0);
+    w.issueRead();
+    openSubfolders(path);
     return true;
 }
 
-DirectoryWatch::Wait DirectoryWatch::waitForChanges(std::vector<char>& buffer, std::vector<ReportedChange>& changes) {
+DirectoryWatch::Wait DirectoryWatch::waitForChanges(std::vector<char>&, std::vector<ReportedChange>& changes) {
     Watch& w = *watch;
     if (w.directory == INVALID_HANDLE_VALUE) {
         while (!w.stopped.load()) SleepEx(INFINITE, TRUE);
         return Wait::Stopped;
     }
-    if (!w.readPending) {
-        w.notifyBuffer.assign(buffer.empty() ? 16384 : buffer.size(), 0);
-        if (!w.issueRead()) return w.stopped.load() ? Wait::Stopped : Wait::Overflow;
-    }
+    if (!w.readPending && !w.issueRead()) return w.stopped.load() ? Wait::Stopped : Wait::Overflow;
     w.changes = &changes;
     w.completed = false;
     while (!w.completed && !w.stopped.load()) SleepEx(INFINITE, TRUE);

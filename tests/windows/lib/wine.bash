@@ -1,0 +1,32 @@
+# What a test of the Windows programs starts with. Sourced with $windows (the
+# Windows build folder) and $linux (the Linux build folder) set: runs Windows
+# programs with `on_wine`, makes the scratch folder $work (removed when the
+# test ends, after every Windows process in the prefix has ended) and
+# sources the X helpers of the Linux end-to-end tests.
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib/x11.bash"
+[ -n "${WINE64:-}" ] && [ -x "$WINE64" ] || fail "no wine64 (WINE64=${WINE64:-})"
+[ -f "$windows/emberwick.exe" ] || fail "no emberwick.exe in $windows"
+wineserver=$(dirname "$WINE64")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+on_wine() { "$WINE64" "$@"; }
+
+work=$(mktemp -d)
+cleanup() {
+    "$wineserver" -k 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A copy of the Windows folder to run from: the programs, their DLLs and Data.
+windows_copy() {
+    mkdir -p "$1"
+    cp "$windows"/*.exe "$windows"/*.dll "$1"/ && cp -r "$windows/Data" "$1/Data"
+}
+
+# Prints how many pixels of two pictures differ (0 when equal).
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null; }
+
+# Wine's windows do not always report taking the focus: never wait for it
+# longer than a few seconds.
+focus() { timeout 3 xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null; sleep 0.2; }

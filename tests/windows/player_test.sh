@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# emberwick.exe under Wine, as a viewer meets it: the setup dialog answered
+# from the keyboard ("Fullscreen" and "Multisampling" unticked, as this
+# server has no 8-sample visuals), the message box of a broken picture
+# answered (and those of the missing sound device: Wine has none here), the
+# loading screen, the show in its window, and Escape ending it with status 0.
+set -u
+windows=$1
+linux=$2
+source "$(dirname "$0")/lib/wine.bash"
+
+windows_copy "$work/windows"
+# A layer picture cut short.
+head -c 300 "$windows/Data/Textures/UL02.png" >"$work/windows/Data/Textures/UL02.png"
+cd "$work/windows" || fail "no copy of the Windows folder"
+# The audio device as on a machine without sound: SDL's own choice.
+unset SDL_AUDIODRIVER
+on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
+player=$!
+
+dialog=$(wait_for_window "$kCaption" 60) || fail "the setup dialog did not appear"
+sleep 2
+import -window root "$windows/windows-setup-dialog.png" 2>/dev/null || echo "note: no screenshot taken"
+focus "$dialog"
+# Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
+xdotool key Tab Tab Tab Tab space Tab Tab space
+sleep 0.5
+xdotool key Return
+
+# Answers the next "ERROR" box if one comes within $1 seconds (pressing
+# Return on it until it goes); false if none does. Leaves a picture of each
+# box in the Windows build folder.
+answer_box() {
+    local box
+    for ((i = 0; i < $1 * 2; i++)); do
+        box=$(windows_named "^ERROR\$" | head -1)
+        if [ -n "$box" ]; then
+            import -window "$box" "$windows/windows-box-$boxes.png" 2>/dev/null
+            boxes=$((boxes + 1))
+            for ((try = 0; try < 10; try++)); do
+                focus "$box"
+                xdotool key Return
+                sleep 0.5
+                windows_named "^ERROR\$" | grep -qx "$box" || return 0
+            done
+            fail "the box $box was not answered by Return"
+        fi
+        kill -0 "$player" 2>/dev/null || return 1
+        sleep 0.5
+    done
+    return 1
+}
+
+# Escape is not pressed before the boxes of start-up are answered: a box
+# takes the keyboard when it comes, and Escape would answer it.
+boxes=0
+answer_box 180 || fail "no message box came ($(cat "$work/player.txt"))"
+grep -q "DevIL failed to load: UL02.png" "$work/player.txt" ||
+    fail "the first box was not the broken picture's: $(cat "$work/player.txt")"
+# Without a sound device the music's box comes once the loading has ended.
+answer_box 120
+show=$(wait_for_window "$kCaption" 5 "$dialog") || fail "no show window appeared"
+ended=
+for ((round = 0; round < 30; round++)); do
+    answer_box 1 && continue
+    hold_escape "$show"
+    if wait_for_exit "$player" 2; then
+        ended=1
+        break
+    fi
+done
+echo "message boxes answered: $boxes"
+echo "the player wrote: $(cat "$work/player.txt")"
+[ -n "$ended" ] || fail "Escape did not end the show ($(cat "$work/player.txt"))"
+[ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape, expected 0"
+echo PASS
