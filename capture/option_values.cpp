@@ -1,14 +1,10 @@
 #include "capture/option_values.h"
 
-#include <cmath>
 #include <cstdlib>
 
-bool readNumber(const char* text, double& value) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return *end == '\0' && std::isfinite(value);
-}
+#include "sync/number_text.h"
+
+bool readNumber(const char* text, double& value) { return text && parseNumber(text, value); }
 
 bool readSize(const char* text, int& width, int& height) {
     if (!text) return false;

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sync/number_text.h"
+
 namespace {
 
-void appendf(std::string& out, const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    out += text;
+// A field of the CSV: a comma and the number with that many decimals.
+void appendField(std::string& out, double value, int decimals) {
+    out += ',';
+    out += formatNumber(value, NumberNotation::Fixed, decimals);
 }
 
 }  // namespace
@@ -20,14 +22,15 @@ std::string profileCsv(const std::vector<ProfileFrame>& frames) {
     csv += ",other,frame_total\n";
     for (const ProfileFrame& frame : frames) {
         csv += std::to_string(frame.index);
-        appendf(csv, ",%.6f", frame.seconds);
+        appendField(csv, frame.seconds, 6);
         if (!frame.timed) {
             csv += std::string(kPassCount + 2, ',') + "\n";
             continue;
         }
-        for (double ms : frame.times.passMs) appendf(csv, ",%.4f", ms);
-        appendf(csv, ",%.4f", frame.times.otherMs());
-        appendf(csv, ",%.4f\n", frame.times.frameMs);
+        for (double ms : frame.times.passMs) appendField(csv, ms, 4);
+        appendField(csv, frame.times.otherMs(), 4);
+        appendField(csv, frame.times.frameMs, 4);
+        csv += '\n';
     }
     return csv;
 }

@@ -16,6 +16,12 @@
 // 0644 masked by the process's umask. Owner and group are the writer's. A
 // symbolic link at `path` is replaced by the file itself, not followed.
 //
+// A read-only file is not replaced, whoever the writer is: "cannot write
+// Data/x.txt: the file is read-only" (on Windows a file with the read-only
+// attribute; on Linux a file without any write permission bit, or one the
+// writer's rights do not let it write). On Linux a folder of that kind takes
+// no new file either ("the folder Data is read-only").
+//
 // True when `path` holds exactly `bytes`. False with `error` naming the file
 // and the reason ("cannot write Data/x.txt: No space left on device"): the
 // temporary file is then removed and the file at `path` is as it was before

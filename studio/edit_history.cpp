@@ -35,8 +35,15 @@ int EditHistory::findTrack(const std::string& name) const {
 void EditHistory::setCurrent(int track, const TrackKeys& keys) {
     TrackState& state = tracks[track];
     state.current = keys;
-    state.unsaved = !sameKeys(state.current, state.saved);
+    state.unsaved = !state.savedExists || !sameKeys(state.current, state.saved);
     state.changed = true;
+}
+
+void EditHistory::setSaved(int track, const TrackKeys& keys) {
+    TrackState& state = tracks[track];
+    state.saved = keys;
+    state.savedExists = true;
+    state.unsaved = !sameKeys(state.current, state.saved);
 }
 
 void EditHistory::push(Step step) {
@@ -111,19 +118,28 @@ std::vector<int> EditHistory::unsavedTracks() const {
 }
 
 void EditHistory::markSaved(int track) {
+    if (validTrack(track)) setSaved(track, tracks[track].current);
+}
+
+bool EditHistory::isSavedVersion(int track, const TrackKeys& keys) const {
+    return validTrack(track) && tracks[track].savedExists && sameKeys(tracks[track].saved, keys);
+}
+
+void EditHistory::setSavedVersion(int track, const TrackKeys& keys) {
+    if (validTrack(track)) setSaved(track, keys);
+}
+
+void EditHistory::forgetSavedVersion(int track) {
     if (!validTrack(track)) return;
-    tracks[track].saved = tracks[track].current;
-    tracks[track].unsaved = false;
+    tracks[track].savedExists = false;
+    tracks[track].unsaved = true;
 }
 
 void EditHistory::replaceFromDisk(int track, const TrackKeys& keys) {
     if (!validTrack(track)) return;
     TrackState& state = tracks[track];
-    state.saved = keys;
-    if (sameKeys(keys, state.current)) {
-        state.unsaved = false;
-        return;
-    }
+    setSaved(track, keys);
+    if (!state.unsaved) return;
     // The gesture's moves so far become their own step, before the reload's.
     if (inGesture) closeGestureStep();
     TrackKeys before = state.current;

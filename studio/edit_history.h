@@ -1,10 +1,13 @@
 #pragma once
 
 // The edits of one studio session over a fixed set of tracks, indexed like the
-// device's tracks: each track's current keys and the version last saved (or
-// read from disk), with undo and redo without limit. Pure: the editor applies
-// whole key vectors made by the key operations (studio/key_edits.h), copies
-// the tracks that changed into the live device, and saves the unsaved ones.
+// device's tracks: each track's current keys and its saved version (the keys
+// the disk holds, as far as the studio knows: its last save, or what it last
+// read or learnt from disk), with undo and redo without limit. The saved
+// version is the one record that says whether a track is unsaved. Pure: the
+// editor applies whole key vectors made by the key operations
+// (studio/key_edits.h), copies the tracks that changed into the live device,
+// and saves the unsaved ones.
 //
 // The history is one line of steps over all tracks. A step holds, for every
 // track it touched, the keys before and after it, so undo and redo put whole
@@ -54,13 +57,26 @@ public:
     bool undo();
     bool redo();
 
-    // Whether the track's current keys differ from its saved version; an undo
-    // back to the saved keys makes it saved again. False outside the set.
+    // Whether the track's current keys differ from its saved version (always,
+    // while the disk holds none); an undo back to the saved keys makes it
+    // saved again. False outside the set.
     bool unsaved(int track) const;
     // The unsaved tracks, in index order.
     std::vector<int> unsavedTracks() const;
     // The track's current keys are what its file now holds (the caller saved them).
     void markSaved(int track);
+
+    // Whether the disk holds exactly `keys` for the track, as far as the
+    // studio knows. False outside the set and while the disk holds none.
+    bool isSavedVersion(int track, const TrackKeys& keys) const;
+    // The disk holds `keys` for the track (a change made outside the studio
+    // that the maker has not taken, or not yet): they become its saved
+    // version, the current keys stay, unsaved unless they are the same.
+    void setSavedVersion(int track, const TrackKeys& keys);
+    // The disk holds no version of the track (its block went from the
+    // choreography text): unsaved whatever its keys, until it is saved or a
+    // version from disk comes.
+    void forgetSavedVersion(int track);
 
     // A version of the track read from disk (its file changed outside the
     // studio) takes the place of its keys and becomes its saved version. It is
@@ -82,6 +98,7 @@ private:
         std::string name;
         TrackKeys current;
         TrackKeys saved;
+        bool savedExists = true;  // false: the disk holds no version
         bool unsaved = false;
         bool changed = false;  // since takeChangedTracks last ran
     };
@@ -93,6 +110,7 @@ private:
 
     bool validTrack(int track) const { return track >= 0 && track < trackCount(); }
     void setCurrent(int track, const TrackKeys& keys);
+    void setSaved(int track, const TrackKeys& keys);
     void record(int track, const TrackKeys& before, const TrackKeys& after);
     void push(Step step);
     void closeGestureStep();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sync/beat_grid.h"
+#include "sync/number_text.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ double shownValue(double value) {
 
 long long wholeRow(double row) { return static_cast<long long>(std::floor(shownValue(row))); }
 
-std::string printed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+std::string fixed(double value, int decimals) { return formatNumber(value, NumberNotation::Fixed, decimals); }
 
 }  // namespace
 
@@ -44,14 +41,14 @@ std::string formatBarBeat(double row, int rowsPerBeat, int beatsPerBar) {
     return std::to_string(whole / rowsPerBar + 1) + "." + std::to_string(whole % rowsPerBar / rowsPerBeat + 1);
 }
 
-std::string formatFps(double fps) { return printed("%.1f fps", shownValue(fps)); }
+std::string formatFps(double fps) { return fixed(shownValue(fps), 1) + " fps"; }
 
-std::string formatFrameMs(double milliseconds) { return printed("%.0f ms", shownValue(milliseconds)); }
+std::string formatFrameMs(double milliseconds) { return fixed(shownValue(milliseconds), 0) + " ms"; }
 
 std::string formatSpeed(double speed) {
     if (speed > 0.0 && speed < 1.0 && std::fabs(1.0 / speed - std::round(1.0 / speed)) < 1e-9)
-        return printed("1/%.0fx", 1.0 / speed);
-    return printed("%gx", speed);
+        return "1/" + fixed(1.0 / speed, 0) + "x";
+    return formatNumber(speed, NumberNotation::General, 6) + "x";
 }
 
-std::string formatPassMs(double milliseconds) { return printed("%.2f ms", shownValue(milliseconds)); }
+std::string formatPassMs(double milliseconds) { return fixed(shownValue(milliseconds), 2) + " ms"; }

@@ -1,11 +1,11 @@
 #include "studio/screenshot.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "capture/frame_writer.h"
 #include "platform/audio.h"
+#include "sync/number_text.h"
 
 std::string screenshotName(double seconds) {
     if (!(seconds > 0.0)) seconds = 0.0;
@@ -14,9 +14,10 @@ std::string screenshotName(double seconds) {
     const bool whole = audio::sampleByteAt(milliseconds / 1000.0) == audio::sampleByteAt(seconds);
     const long long minutes = whole ? (long long)(milliseconds / 60000.0) : (long long)(seconds / 60.0);
     const double rest = whole ? (milliseconds - minutes * 60000.0) / 1000.0 : seconds - minutes * 60.0;
-    char name[64];
-    std::snprintf(name, sizeof name, whole ? "frame-%lldm%06.3fs.png" : "frame-%lldm%09.6fs.png", minutes, rest);
-    return name;
+    // The seconds with two digits before the point: "frame-0m05.500s.png".
+    std::string secondsText = formatNumber(rest, NumberNotation::Fixed, whole ? 3 : 6);
+    if (secondsText.find('.') < 2) secondsText.insert(0, 2 - secondsText.find('.'), '0');
+    return "frame-" + std::to_string(minutes) + "m" + secondsText + "s.png";
 }
 
 bool writeScreenshot(const std::string& path, int width, int height, std::string& error) {

@@ -1,16 +1,11 @@
 #include "studio/soundtrack_reload.h"
 
-#include <cstdio>
-
 #include "sync/music.h"
+#include "sync/number_text.h"
 
 namespace {
 
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
-}
+std::string secondsText(double seconds) { return formatNumber(seconds, NumberNotation::Fixed, 2) + " s"; }
 
 }  // namespace
 

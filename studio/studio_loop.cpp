@@ -36,6 +36,7 @@
 #include "studio/reload_report.h"
 #include "studio/screenshot.h"
 #include "studio/show_canvas.h"
+#include "studio/studio_questions.h"
 #include "studio/studio_state.h"
 #include "studio/tools_ui.h"
 #include "studio/track_editor.h"
@@ -66,8 +67,9 @@ struct Studio {
     std::vector<float> peaks;       // the soundtrack's loudness per block, for the lanes
     double uiTime = 0.0;            // monotonic time of the last UI frame
     // A question waiting for the maker's answer, in a box over everything.
-    enum class Prompt { None, Quit, Conflict, Recovery };
-    Prompt prompt = Prompt::None;
+    // Conflict stands for the oldest of the track files' conflicts, whichever
+    // its kind (openQuestion tells).
+    Question prompt = Question::None;
     bool promptBoxOpen = false;  // ImGui holds the question's box open
     double editKeyAt = 0.0;      // when an editing key was handled, until its frame is due
     double editShownAt = 0.0;    // when the edit of that key went into the tracks, until presented
@@ -164,7 +166,7 @@ bool hasUnsaved(const Studio& studio) {
 
 // Ending the studio: asked first while edits are unsaved.
 void askToQuit(Studio& studio) {
-    if (hasUnsaved(studio) && studio.ui.ready()) studio.prompt = Studio::Prompt::Quit;
+    if (hasUnsaved(studio) && studio.ui.ready()) studio.prompt = Question::Quit;
     else studio.done = true;
 }
 
@@ -301,37 +303,18 @@ void onPointer(Studio& studio, int x, int y, bool pressed) {
 // the events they want before the studio sees them.
 bool uiShown(const Studio& studio) {
     return studio.ui.ready() &&
-           ((studio.editor && studio.editor->shown()) || studio.prompt != Studio::Prompt::None || studio.promptBoxOpen);
+           ((studio.editor && studio.editor->shown()) || studio.prompt != Question::None || studio.promptBoxOpen);
 }
 
-void restoreRecovered(Studio& studio, bool restore);
-void resolveConflict(Studio& studio, bool takeFile);
-
-// While a question is open its keys answer it and nothing else acts.
-void onPromptKey(Studio& studio, SDLKey key) {
-    using Prompt = Studio::Prompt;
-    switch (studio.prompt) {
-        case Prompt::Quit:
-            if (key == SDLK_s) {
-                saveTracks(studio);
-                if (!hasUnsaved(studio)) studio.done = true;
-                studio.prompt = Prompt::None;
-            } else if (key == SDLK_d) {
-                studio.done = true;
-            } else if (key == SDLK_c || key == SDLK_ESCAPE) {
-                studio.prompt = Prompt::None;
-            }
-            break;
-        case Prompt::Conflict:
-            if (key == SDLK_f || key == SDLK_m) resolveConflict(studio, key == SDLK_f);
-            break;
-        case Prompt::Recovery:
-            if (key == SDLK_r || key == SDLK_d) restoreRecovered(studio, key == SDLK_r);
-            break;
-        case Prompt::None: break;
-    }
-    studio.schedule.overlayChanged();
+// The question on screen: the open one, a conflict by its kind.
+Question openQuestion(const Studio& studio) {
+    if (studio.prompt != Question::Conflict) return studio.prompt;
+    const std::vector<TrackConflict>& conflicts = studio.files->conflicts();
+    if (conflicts.empty()) return Question::None;
+    return conflicts.front().blockGone ? Question::BlockGone : Question::Conflict;
 }
+
+void answerQuestion(Studio& studio, Answer answer);
 
 void handleEvents(Studio& studio) {
     SDL_Event event;
@@ -350,8 +333,12 @@ void handleEvents(Studio& studio) {
         } else if (studio.ui.ready()) {
             studio.ui.handleEvent(event);  // keeps its key and button state whole
         }
-        if (studio.prompt != Studio::Prompt::None) {
-            if (event.type == SDL_KEYDOWN) onPromptKey(studio, event.key.keysym.sym);
+        // While a question is open its keys answer it and nothing else acts;
+        // closing the window answers it too, as Escape does.
+        if (studio.prompt != Question::None) {
+            const Question question = openQuestion(studio);
+            if (event.type == SDL_KEYDOWN) answerQuestion(studio, answerForKey(question, event.key.keysym.sym));
+            if (event.type == SDL_QUIT) answerQuestion(studio, answerForClose(question));
             continue;
         }
         if (taken && event.type != SDL_QUIT) continue;
@@ -532,8 +519,11 @@ void followEdits(Studio& studio) {
     std::vector<ReloadResult> results;
     studio.files->pollText(monotonicSeconds(), studio.editor->history(), results);
     reportReloads(studio, results);
-    if (!studio.files->conflicts().empty() && studio.prompt == Studio::Prompt::None)
-        studio.prompt = Studio::Prompt::Conflict;
+    // Conflicts open their question; ones that went by themselves (the disk
+    // came to hold the edits, or what the studio has) close it.
+    const bool conflicts = !studio.files->conflicts().empty();
+    if (conflicts && studio.prompt == Question::None) studio.prompt = Question::Conflict;
+    if (!conflicts && studio.prompt == Question::Conflict) studio.prompt = Question::None;
     if (studio.editor->applyToShow()) {
         studio.schedule.contentChanged();
         if (studio.editKeyAt > 0.0 && studio.editShownAt == 0.0) studio.editShownAt = studio.editKeyAt;
@@ -542,50 +532,58 @@ void followEdits(Studio& studio) {
     noteOnHud(studio, studio.editor->takeMessage());
 }
 
-void restoreRecovered(Studio& studio, bool restore) {
-    if (restore) {
+// The recovery file's keys become edits (restore), or the file goes
+// (discard), or both stay for the next start (not now).
+void answerRecovery(Studio& studio, Answer answer) {
+    const std::string file = TrackFiles::recoveryPath();
+    if (answer == Answer::Restore) {
         EditHistory& history = studio.editor->history();
         int restored = 0;
         for (const auto& entry : studio.recovered) {
             const int track = history.findTrack(entry.first);
             if (track >= 0 && history.apply(track, entry.second)) ++restored;
         }
-        noteOnHud(studio, "restored unsaved edits of " + std::to_string(restored) + " tracks from " +
-                              TrackFiles::recoveryPath());
+        noteOnHud(studio, "restored unsaved edits of " + std::to_string(restored) + " tracks from " + file);
+        std::remove(file.c_str());
+    } else if (answer == Answer::Discard) {
+        noteOnHud(studio, "discarded the unsaved edits in " + file);
+        std::remove(file.c_str());
     } else {
-        noteOnHud(studio, std::string("discarded the unsaved edits in ") + TrackFiles::recoveryPath());
+        noteOnHud(studio, "kept " + file + " for the next start");
     }
-    std::remove(TrackFiles::recoveryPath());
     studio.recovered.clear();
-    studio.prompt = Studio::Prompt::None;
 }
 
-void resolveConflict(Studio& studio, bool takeFile) {
-    std::vector<TrackConflict>& conflicts = studio.files->conflicts();
-    if (conflicts.empty()) {
-        studio.prompt = Studio::Prompt::None;
-        return;
+void answerQuestion(Studio& studio, Answer answer) {
+    if (answer == Answer::None) return;
+    switch (studio.prompt) {
+        case Question::Quit:
+            if (answer == Answer::Save) saveTracks(studio);
+            studio.done = answer == Answer::Discard || (answer == Answer::Save && !hasUnsaved(studio));
+            studio.prompt = Question::None;
+            break;
+        case Question::Conflict: {
+            std::string note;
+            studio.files->resolveConflict(answer == Answer::TakeDisk, studio.editor->history(), note);
+            noteOnHud(studio, note);
+            studio.prompt = studio.files->conflicts().empty() ? Question::None : Question::Conflict;
+            break;
+        }
+        case Question::Recovery:
+            answerRecovery(studio, answer);
+            studio.prompt = Question::None;
+            break;
+        default: studio.prompt = Question::None; break;
     }
-    const TrackConflict conflict = conflicts.front();
-    conflicts.erase(conflicts.begin());
-    EditHistory& history = studio.editor->history();
-    if (takeFile) {
-        history.replaceFromDisk(conflict.track, conflict.diskKeys);
-        noteOnHud(studio, history.name(conflict.track) + ": took the keys from " + conflict.source +
-                              " (Ctrl+Z brings the edits back)");
-    } else {
-        noteOnHud(studio, history.name(conflict.track) + ": kept the studio's edits; Ctrl+S saves them over " +
-                              conflict.source);
-    }
-    studio.prompt = conflicts.empty() ? Studio::Prompt::None : Studio::Prompt::Conflict;
+    studio.schedule.overlayChanged();
 }
 
 // The open question, as a box in the middle of the window; its buttons and
 // their keys (in brackets) answer it.
 void drawPrompt(Studio& studio) {
-    using Prompt = Studio::Prompt;
     const char* id = "##question";
-    if (studio.prompt == Prompt::None) {
+    const Question question = openQuestion(studio);
+    if (question == Question::None) {
         // Answered by a key: the box closes from inside its own frame.
         if (studio.promptBoxOpen && ImGui::BeginPopupModal(id)) {
             ImGui::CloseCurrentPopup();
@@ -600,34 +598,44 @@ void drawPrompt(Studio& studio) {
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.35f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar))
         return;
-    switch (studio.prompt) {
-        case Prompt::Quit:
+    // A button answers as its key does.
+    auto button = [&studio, question](const char* label, SDLKey key, bool last = false) {
+        if (ImGui::Button(label)) answerQuestion(studio, answerForKey(question, key));
+        if (!last) ImGui::SameLine();
+    };
+    switch (question) {
+        case Question::Quit:
             ImGui::Text("%s. Save before quitting?", studio.editor->unsavedSummary().c_str());
-            if (ImGui::Button("Save [S]")) onPromptKey(studio, SDLK_s);
-            ImGui::SameLine();
-            if (ImGui::Button("Discard [D]")) onPromptKey(studio, SDLK_d);
-            ImGui::SameLine();
-            if (ImGui::Button("Cancel [C]")) onPromptKey(studio, SDLK_c);
+            button("Save [S]", SDLK_s);
+            button("Discard [D]", SDLK_d);
+            button("Cancel [C]", SDLK_c, true);
             break;
-        case Prompt::Conflict: {
+        case Question::Conflict: {
             const TrackConflict& conflict = studio.files->conflicts().front();
             ImGui::Text("%s changed on disk while the studio holds unsaved edits of %s.", conflict.source.c_str(),
                         studio.editor->history().name(conflict.track).c_str());
-            if (ImGui::Button("Take the file's keys [F]")) onPromptKey(studio, SDLK_f);
-            ImGui::SameLine();
-            if (ImGui::Button("Keep my edits [M]")) onPromptKey(studio, SDLK_m);
+            button("Take the file's keys [F]", SDLK_f);
+            button("Keep my edits [M]", SDLK_m, true);
             break;
         }
-        case Prompt::Recovery:
+        case Question::BlockGone: {
+            const TrackConflict& conflict = studio.files->conflicts().front();
+            ImGui::Text("The block of %s is gone from %s while the studio holds unsaved edits of it.",
+                        studio.editor->history().name(conflict.track).c_str(), conflict.source.c_str());
+            button("Drop my edits [D]", SDLK_d);
+            button("Put it back into the text [P]", SDLK_p, true);
+            break;
+        }
+        case Question::Recovery:
             ImGui::Text("%s holds unsaved edits of %zu tracks from an earlier session.", TrackFiles::recoveryPath(),
                         studio.recovered.size());
-            if (ImGui::Button("Restore [R]")) onPromptKey(studio, SDLK_r);
-            ImGui::SameLine();
-            if (ImGui::Button("Discard [D]")) onPromptKey(studio, SDLK_d);
+            button("Restore [R]", SDLK_r);
+            button("Discard [D]", SDLK_d);
+            button("Not now [N]", SDLK_n, true);
             break;
-        case Prompt::None: break;
+        case Question::None: break;
     }
-    if (studio.prompt == Prompt::None) {
+    if (openQuestion(studio) == Question::None) {
         ImGui::CloseCurrentPopup();
         studio.promptBoxOpen = false;
     }
@@ -727,7 +735,7 @@ void startEditor(Studio& studio) {
     });
     for (const std::string& note : studio.files->takeNotes()) noteOnHud(studio, note);
     refreshPeaks(studio);
-    if (TrackFiles::readRecovery(studio.recovered, error)) studio.prompt = Studio::Prompt::Recovery;
+    if (TrackFiles::readRecovery(studio.recovered, error)) studio.prompt = Question::Recovery;
     else if (!error.empty()) noteOnHud(studio, "a recovery file cannot be read: " + error);
 }
 

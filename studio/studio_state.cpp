@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "sync/number_text.h"
 
 namespace {
 
@@ -37,11 +37,14 @@ std::string stateFolder() {
 }
 
 bool readTime(std::istringstream& in, double& value) {
+    std::string word;
     double read = 0.0;
-    if (!(in >> read) || !std::isfinite(read) || read < 0.0) return false;
+    if (!(in >> word) || !parseNumber(word, read) || read < 0.0) return false;
     value = read;
     return true;
 }
+
+std::string timeText(double seconds) { return formatNumber(seconds, NumberNotation::Fixed, 9); }
 
 bool readFlag(std::istringstream& in, bool& value) {
     int read = 0;
@@ -73,11 +76,10 @@ std::string studioStatePath(const std::string& dataFolder) {
 }
 
 std::string formatStudioState(const StudioState& state, const std::string& dataFolder) {
-    char text[256];
-    std::snprintf(text, sizeof text, "time %.9f\nloop-in %d %.9f\nloop-out %d %.9f\nlooping %d\nhud %d\n", state.seconds,
-                  state.hasLoopIn ? 1 : 0, state.loopIn, state.hasLoopOut ? 1 : 0, state.loopOut, state.looping ? 1 : 0,
-                  state.hudShown ? 1 : 0);
-    return std::string(kFirstLine) + "\ndata " + dataFolder + "\n" + text;
+    auto flag = [](bool on) { return on ? "1" : "0"; };
+    return std::string(kFirstLine) + "\ndata " + dataFolder + "\ntime " + timeText(state.seconds) + "\nloop-in " +
+           flag(state.hasLoopIn) + " " + timeText(state.loopIn) + "\nloop-out " + flag(state.hasLoopOut) + " " +
+           timeText(state.loopOut) + "\nlooping " + flag(state.looping) + "\nhud " + flag(state.hudShown) + "\n";
 }
 
 bool parseStudioState(const std::string& text, const std::string& dataFolder, StudioState& state) {

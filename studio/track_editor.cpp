@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "sync/choreography.h"
 #include "sync/sync_track.h"
 #include "sync/music.h"
+#include "sync/number_text.h"
 #include "sync/track_names.h"
 
 namespace {
@@ -116,7 +118,10 @@ bool TrackEditor::onKey(const SDL_keysym& key, double seconds, double loopFrom, 
             }
             typing = true;
             focusField = true;
-            std::snprintf(typed, sizeof typed, "%.9g", double(keys[std::size_t(selectedKey)].value));
+            // Nine significant digits give back every float; the field takes the
+            // text's notation, '.' for the point, in any locale.
+            std::snprintf(typed, sizeof typed, "%s",
+                          formatNumber(keys[std::size_t(selectedKey)].value, NumberNotation::General, 9).c_str());
             return true;
         case SDLK_EQUALS:
         case SDLK_PLUS:
@@ -221,9 +226,10 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
         if (selectedTrack == track && selectedKey >= 0 && std::size_t(selectedKey) < keys.size()) {
             const SyncKey& key = keys[std::size_t(selectedKey)];
             const int beat = key.row / grid.rowsPerBeat;
-            ImGui::Text("%s  key %d/%zu  row %d (bar %d, beat %d)  value %.6g  %s", edits.name(track).c_str(),
+            ImGui::Text("%s  key %d/%zu  row %d (bar %d, beat %d)  value %s  %s", edits.name(track).c_str(),
                         selectedKey + 1, keys.size(), key.row, beat / grid.beatsPerBar + 1,
-                        beat % grid.beatsPerBar + 1, double(key.value), interpolationName(key.type));
+                        beat % grid.beatsPerBar + 1, formatNumber(key.value, NumberNotation::General, 6).c_str(),
+                        interpolationName(key.type));
         } else {
             ImGui::Text("%s  %zu keys", edits.name(track).c_str(), keys.size());
         }
@@ -236,10 +242,9 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
         const bool entered = ImGui::InputText("value", typed, sizeof typed,
                                               ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsScientific);
         if (entered) {
-            char* end = nullptr;
-            const double value = std::strtod(typed, &end);
+            double value = 0.0;
             TrackKeys changed = edits.keys(track);
-            if (end == typed || *end != '\0' || !std::isfinite(value) || !std::isfinite(float(value)))
+            if (!parseNumber(typed, value) || std::fabs(value) > double(FLT_MAX))
                 message = std::string("not a value: \"") + typed + "\"";
             else if (setKeyValue(changed, selectedKey, float(value)))
                 applyEdit(track, changed);

@@ -1,6 +1,6 @@
 #include "studio/track_files.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,13 +141,12 @@ bool TrackFiles::save(EditHistory& history, std::string& message) {
             if (fromChoreography()) message += " (" + fileNameOf(textPath) + " holds the edits)";
             return false;
         }
-        ownWrites[fileNameOf(path)] = bytes;
         history.markSaved(track);
+        dropConflict(track);  // the edits are on disk now, over whatever was there
         ++written;
     }
     message = "saved " + std::to_string(written) + (written == 1 ? " track" : " tracks");
     if (fromChoreography()) message += " into " + fileNameOf(textPath) + " and the .track files";
-    std::remove(recoveryPath());  // nothing left that it could restore
     return true;
 }
 
@@ -157,57 +156,133 @@ bool TrackFiles::onTrackFile(const std::string& name, EditHistory& history, std:
     const int index = history.findTrack(track->name);
     if (index < 0) return false;
 
-    // The studio's own save coming back: nothing new.
-    auto own = ownWrites.find(name);
-    if (own != ownWrites.end()) {
-        std::vector<unsigned char> bytes;
-        std::string reason;
-        const bool same = readRegularFile(trackPath(track->name).c_str(), bytes, reason) == FileRefusal::None &&
-                          bytes == own->second;
-        ownWrites.erase(own);
-        if (same) return true;
-    }
     TrackKeys keys;
     const bool readable = readTrackKeys(device, *track, keys);
+    const bool wasUnreadable = std::size_t(index) < unreadable.size() && unreadable[std::size_t(index)];
     if (std::size_t(index) < unreadable.size()) unreadable[std::size_t(index)] = !readable;
     if (!readable) {
         results.push_back(reloadResult(name, false, "cannot be opened or holds no valid key count"));
         return true;
     }
-    if (history.unsaved(index) && !sameKeys(keys, history.keys(index))) {
-        pending.push_back({index, keys, name});
-        results.push_back(reloadResult(name, false,
-                                 "changed on disk while the studio holds unsaved edits of " + history.name(index) +
-                                     ": choose which keys to keep"));
-        return true;
+    switch (takeDiskKeys(index, keys, name, history)) {
+        case Taken::Nothing:
+            // The keys the studio has on record (its own save coming back):
+            // worth a word only when the file could not be read before.
+            if (wasUnreadable) results.push_back(reloadResult(name, true, ""));
+            break;
+        case Taken::Replaced:
+        case Taken::Saved: results.push_back(reloadResult(name, true, "")); break;
+        case Taken::Conflict:
+            results.push_back(reloadResult(name, false,
+                                           "changed on disk while the studio holds unsaved edits of " +
+                                               history.name(index) + ": choose which keys to keep"));
+            break;
     }
-    history.replaceFromDisk(index, keys);
-    results.push_back(reloadResult(name, true, ""));
     return true;
+}
+
+TrackConflict* TrackFiles::conflictOf(int track) {
+    for (TrackConflict& conflict : pending)
+        if (conflict.track == track) return &conflict;
+    return nullptr;
+}
+
+void TrackFiles::dropConflict(int track) {
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [track](const TrackConflict& conflict) { return conflict.track == track; }),
+                  pending.end());
+}
+
+TrackFiles::Taken TrackFiles::takeDiskKeys(int track, const TrackKeys& keys, const std::string& source,
+                                           EditHistory& history) {
+    if (history.isSavedVersion(track, keys)) return Taken::Nothing;
+    if (!history.unsaved(track)) {
+        history.replaceFromDisk(track, keys);
+        dropConflict(track);
+        return Taken::Replaced;
+    }
+    // The disk holds these keys now, whatever the maker chooses: the track is
+    // unsaved against them (an undo back to the studio's last save included).
+    history.setSavedVersion(track, keys);
+    if (sameKeys(keys, history.keys(track))) {
+        dropConflict(track);  // the disk holds exactly the edits
+        return Taken::Saved;
+    }
+    TrackConflict* conflict = conflictOf(track);
+    if (!conflict) {
+        pending.push_back(TrackConflict());
+        conflict = &pending.back();
+    }
+    *conflict = TrackConflict{track, keys, source, false};
+    return Taken::Conflict;
+}
+
+void TrackFiles::resolveConflict(bool takeDisk, EditHistory& history, std::string& note) {
+    note.clear();
+    if (pending.empty()) return;
+    const TrackConflict conflict = pending.front();
+    pending.erase(pending.begin());
+    const std::string& name = history.name(conflict.track);
+    const std::string text = fileNameOf(textPath);
+    if (takeDisk) {
+        // The saved version is the disk's already; for a gone block, the keys
+        // it last held, which its `.track` file holds since the last build or
+        // save.
+        history.replaceFromDisk(conflict.track, conflict.diskKeys);
+        note = conflict.blockGone
+                   ? name + ": dropped the edits; it keeps its last saved keys and stays out of " + text +
+                         " (Ctrl+Z brings the edits back)"
+                   : name + ": took the keys from " + conflict.source + " (Ctrl+Z brings the edits back)";
+    } else {
+        note = conflict.blockGone ? name + ": kept the studio's edits; Ctrl+S puts the track back into " + text
+                                  : name + ": kept the studio's edits; Ctrl+S saves them over " + conflict.source;
+    }
 }
 
 void TrackFiles::takeTextKeys(const std::map<std::string, TrackKeys>& keys, EditHistory& history,
                               const std::string& source, std::vector<ReloadResult>& results) {
-    std::vector<std::string> changed;
+    std::vector<std::string> changed, gone;
     for (const auto& entry : keys) {
         auto before = textKeys.find(entry.first);
         if (before != textKeys.end() && sameKeys(before->second, entry.second)) continue;
         const int index = history.findTrack(entry.first);
         if (index < 0) continue;
-        if (history.unsaved(index) && !sameKeys(entry.second, history.keys(index))) {
-            pending.push_back({index, entry.second, source});
+        if (takeDiskKeys(index, entry.second, source, history) == Taken::Conflict)
             results.push_back(reloadResult(source, false,
-                                     "changed on disk while the studio holds unsaved edits of " + entry.first +
-                                         ": choose which keys to keep"));
-        } else {
-            history.replaceFromDisk(index, entry.second);
-        }
+                                           "changed on disk while the studio holds unsaved edits of " + entry.first +
+                                               ": choose which keys to keep"));
         changed.push_back(entry.first);
     }
+    // A block renamed or removed: the disk holds no version of its track. One
+    // without unsaved edits keeps its keys (the text is the maker's to
+    // mend); one with them asks what becomes of them.
+    for (const auto& entry : textKeys) {
+        if (keys.count(entry.first)) continue;
+        const int index = history.findTrack(entry.first);
+        if (index < 0) continue;
+        gone.push_back(entry.first);
+        if (!history.unsaved(index) && !conflictOf(index)) continue;
+        history.forgetSavedVersion(index);
+        TrackConflict* conflict = conflictOf(index);
+        if (!conflict) {
+            pending.push_back(TrackConflict());
+            conflict = &pending.back();
+        }
+        *conflict = TrackConflict{index, entry.second, source, true};
+        results.push_back(reloadResult(source, false,
+                                       "the block of " + entry.first +
+                                           " is gone while the studio holds unsaved edits of it: choose what "
+                                           "becomes of them"));
+    }
     textKeys = keys;
-    std::string list;
-    for (const std::string& name : changed) list += (list.empty() ? "" : ", ") + name;
-    results.push_back(reloadResult(source, true, changed.empty() ? "no track changed" : "tracks changed: " + list));
+    auto listed = [](const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+        return list;
+    };
+    std::string summary = changed.empty() ? "no track changed" : "tracks changed: " + listed(changed);
+    if (!gone.empty()) summary += "; no longer in the text: " + listed(gone);
+    results.push_back(reloadResult(source, true, summary));
 }
 
 void TrackFiles::pollText(double now, EditHistory& history, std::vector<ReloadResult>& results) {
@@ -264,6 +339,16 @@ bool TrackFiles::writeRecovery(const EditHistory& history, std::string& error) {
     for (int track : history.unsavedTracks()) {
         skeleton += "track " + history.name(track) + "\n";
         keys[history.name(track)] = history.keys(track);
+    }
+    // A file the maker left for later keeps what this session did not edit.
+    std::map<std::string, TrackKeys> earlier;
+    std::string ignored;  // one that cannot be read is replaced
+    if (readRecovery(earlier, ignored)) {
+        for (const auto& entry : earlier) {
+            if (keys.count(entry.first)) continue;
+            skeleton += "track " + entry.first + "\n";
+            keys[entry.first] = entry.second;
+        }
     }
     Choreography choreography;
     std::string text;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "sync/choreography.h"
+#include "sync/number_text.h"
 
 namespace {
 
@@ -190,7 +191,9 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
         if (track.unreadable)
             std::snprintf(label, sizeof label, "file cannot be read");
         else
-            std::snprintf(label, sizeof label, "%.4f", keysValueAt(keys, frame.seconds * frame.rowsPerSecond));
+            std::snprintf(label, sizeof label, "%s",
+                          formatNumber(keysValueAt(keys, frame.seconds * frame.rowsPerSecond), NumberNotation::Fixed, 4)
+                              .c_str());
         draw->AddText(ImVec2(origin.x + 6.0f, y0 + 2.0f + ImGui::GetTextLineHeight()),
                       track.unreadable ? kHead : kValueText, label);
 
@@ -198,9 +201,10 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
         if (hoveredKey >= 0 && !dragging()) {
             const SyncKey& key = keys[std::size_t(hoveredKey)];
             const int beat = key.row / frame.rowsPerBeat;
-            ImGui::SetTooltip("%s\nrow %d  (bar %d, beat %d, row %d)\nvalue %.6g\n%s", track.name->c_str(), key.row,
+            ImGui::SetTooltip("%s\nrow %d  (bar %d, beat %d, row %d)\nvalue %s\n%s", track.name->c_str(), key.row,
                               beat / frame.beatsPerBar + 1, beat % frame.beatsPerBar + 1,
-                              key.row % frame.rowsPerBeat + 1, double(key.value), interpolationName(key.type));
+                              key.row % frame.rowsPerBeat + 1,
+                              formatNumber(key.value, NumberNotation::General, 6).c_str(), interpolationName(key.type));
         }
         if (inLane && ImGui::IsMouseClicked(0) && action.kind == LanesAction::Kind::None) {
             if (hoveredKey >= 0) {

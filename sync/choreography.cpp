@@ -7,16 +7,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 #include "sync/beat_grid.h"
+#include "sync/number_text.h"
 
 namespace {
 
@@ -60,12 +59,6 @@ void splitLine(const std::string& line, std::vector<std::string>& words, std::st
         while (i < end && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         if (i > start) words.push_back(line.substr(start, i - start));
     }
-}
-
-bool parseNumber(const std::string& word, double& value) {
-    char* end = nullptr;
-    value = std::strtod(word.c_str(), &end);
-    return end != word.c_str() && *end == '\0' && std::isfinite(value);
 }
 
 // A value as the player keeps it, a float: the nearest one, and false for a
@@ -122,12 +115,7 @@ bool parseBeats(const std::string& word, double& beats) {
 
 // A beat reached by repeated addition, written with ten significant digits,
 // so that the small errors of the addition vanish before it is read as a row.
-std::string repeatedBeatText(double beats) {
-    std::ostringstream text;
-    text.precision(10);
-    text << beats;
-    return text.str();
-}
+std::string repeatedBeatText(double beats) { return formatNumber(beats, NumberNotation::General, 10); }
 
 // The row of a beat a pulse or wave reaches; false with `what` when it lies
 // between rows or beyond them.
@@ -235,13 +223,12 @@ bool readsBackAs(const std::string& text, float value) {
 // ("1.5e-9"). Found digit by digit from one significant digit on; the check
 // goes through the parser, which rounds to double and then to float.
 std::string valueText(float value) {
-    char scientific[64] = "";
+    std::string text;
     for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, double(value));
-        if (readsBackAs(scientific, value)) break;
+        text = formatNumber(value, NumberNotation::Scientific, digits - 1);
+        if (readsBackAs(text, value)) break;
     }
     // "-d.ddde+XX" into its sign, digits and exponent.
-    const std::string text = scientific;
     const std::size_t e = text.find('e');
     std::string mantissa = text.substr(0, e);
     const int exponent = std::atoi(text.c_str() + e + 1);
@@ -408,6 +395,29 @@ bool checkedKeys(const std::string& name, std::vector<SyncKey> keys, std::vector
     return true;
 }
 
+// A name that reads back as the one word of a `track` line.
+bool writableName(const std::string& name) {
+    if (name.empty() || name.find('#') != std::string::npos) return false;
+    for (char c : name)
+        if (std::isspace(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A block of its own at the end of `text` for a track the text has none of:
+// after a blank line, its `track` line and its keys (sorted, checked) as
+// plain key lines.
+void appendBlock(std::string& text, const std::string& name, const std::vector<SyncKey>& keys,
+                 const std::string& ending) {
+    if (!text.empty() && text.back() != '\n') text += ending;
+    const std::size_t lastLine = text.empty() ? 0 : text.rfind('\n', text.size() - 2) + 1;  // npos + 1 is 0
+    bool blank = true;
+    for (std::size_t i = lastLine; i < text.size(); ++i)
+        blank = blank && std::isspace(static_cast<unsigned char>(text[i]));
+    if (!blank) text += ending;
+    text += "track " + name + ending;
+    for (const SyncKey& key : keys) text += keyLine(key, "", ending);
+}
+
 std::string joinPath(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
 }
@@ -496,11 +506,17 @@ bool rewriteChoreography(const Choreography& choreography,
     error.clear();
     std::vector<std::vector<SyncKey>> replacement(choreography.tracks.size());
     std::vector<bool> replaced(choreography.tracks.size(), false);
+    std::vector<std::pair<std::string, std::vector<SyncKey>>> added;
     for (const auto& [name, keys] : replacedKeys) {
         const ChoreographyTrack* track = findChoreographyTrack(choreography, name);
         if (!track) {
-            error = "the choreography has no track " + name;
-            return false;
+            if (!writableName(name)) {
+                error = "the track name \"" + name + "\" cannot be written into the choreography";
+                return false;
+            }
+            added.emplace_back(name, std::vector<SyncKey>());
+            if (!checkedKeys(name, keys, added.back().second, error)) return false;
+            continue;
         }
         const std::size_t index = std::size_t(track - choreography.tracks.data());
         if (!checkedKeys(name, keys, replacement[index], error)) return false;
@@ -520,6 +536,11 @@ bool rewriteChoreography(const Choreography& choreography,
         line = track.endLine;
     }
     copyLinesUpTo(choreography.lines.size());
+    if (!added.empty()) {
+        std::string ending = choreography.lines.empty() ? "" : lineEnding(choreography.lines[0]);
+        if (ending.empty()) ending = "\n";
+        for (const auto& [name, keys] : added) appendBlock(result, name, keys, ending);
+    }
     text = std::move(result);
     return true;
 }
@@ -539,6 +560,22 @@ std::vector<unsigned char> encodeTrackFile(const std::vector<SyncKey>& keys) {
         bytes.push_back(static_cast<unsigned char>(static_cast<signed char>(key.type)));
     }
     return bytes;
+}
+
+bool choreographyTrackFiles(const Choreography& choreography, const std::vector<std::string>& names,
+                            std::vector<std::vector<unsigned char>>& files, std::vector<std::string>& faults) {
+    files.clear();
+    faults.clear();
+    for (const ChoreographyTrack& track : choreography.tracks)
+        if (std::find(names.begin(), names.end(), track.name) == names.end())
+            faults.push_back(track.name + " is not a track of the show");
+    for (const std::string& name : names) {
+        const ChoreographyTrack* track = findChoreographyTrack(choreography, name);
+        if (!track) faults.push_back("the text has no track " + name);
+        else files.push_back(encodeTrackFile(track->keys));
+    }
+    if (!faults.empty()) files.clear();
+    return faults.empty();
 }
 
 bool writeChoreographyRecord(const std::string& trackFolder, const std::string& textPath, std::string& error) {

@@ -20,7 +20,8 @@
 // interpolations are hold, linear, smooth and ramp (the quadratic ease-in:
 // SyncKeyType Hold, Linear, Smooth, Quadratic). A track's keys may be written
 // in any order; two keys on one row are an error, since the segment between
-// them would not be finite. A track name appears once.
+// them would not be finite. A track name appears once; a track with no key
+// statements is a track without keys.
 
 #include <cstddef>
 #include <map>
@@ -89,10 +90,16 @@ const ChoreographyTrack* findChoreographyTrack(const Choreography& choreography,
 // the result is the text itself, and replacing a track of plain sorted key
 // lines by its own keys changes nothing.
 //
+// A name the text has no track of gets a block of its own at the end of the
+// text (in the order of the names): after a blank line, its `track` line and
+// its keys as new lines. A track with no keys is a block of its `track` line
+// alone (and the comment lines it keeps).
+//
 // The keys of a track may come in any order (they are written sorted by row,
 // and parsing the result gives exactly them, sorted). False with `error`, and
-// `text` unchanged, for a name the text has no track of, two keys on one row,
-// a value that is not finite, or an interpolation type outside 0..3.
+// `text` unchanged, for two keys on one row, a value that is not finite, an
+// interpolation type outside 0..3, or a new track whose name is no single
+// word of the text (empty, or holding white space or '#').
 bool rewriteChoreography(const Choreography& choreography,
                          const std::map<std::string, std::vector<SyncKey>>& replacedKeys, std::string& text,
                          std::string& error);
@@ -101,6 +108,16 @@ bool rewriteChoreography(const Choreography& choreography,
 // then per key its row, value and type, little-endian, 9 bytes a key
 // (sync/sync_track.h has the format).
 std::vector<unsigned char> encodeTrackFile(const std::vector<SyncKey>& keys);
+
+// The track files the build writes from a text, for the tracks named in
+// `names` (the show's): per name, in that order, encodeTrackFile of its keys.
+// Every name needs a block in the text; a block without keys is a track
+// without keys (the player evaluates it as 0 everywhere), and its file holds
+// a key count of 0. False with one line per fault in `faults`: a block of a
+// name not among `names` ("<name> is not a track of the show") and a name
+// without a block ("the text has no track <name>").
+bool choreographyTrackFiles(const Choreography& choreography, const std::vector<std::string>& names,
+                            std::vector<std::vector<unsigned char>>& files, std::vector<std::string>& faults);
 
 // The text's word for an interpolation type: "hold", "linear", "smooth" or
 // "ramp"; "unknown" for any other value.

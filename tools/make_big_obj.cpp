@@ -8,12 +8,22 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <initializer_list>
 #include <string>
+
+#include "sync/number_text.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// A line of `numbers` after `tag`, each with six decimals.
+void writeNumbers(std::FILE* file, const char* tag, std::initializer_list<double> numbers) {
+    std::string line = tag;
+    for (double number : numbers) line += " " + formatNumber(number, NumberNotation::Fixed, 6);
+    line += "\n";
+    std::fputs(line.c_str(), file);
+}
 
 }  // namespace
 
@@ -23,7 +33,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string objPath = argv[1];
-    const double megabytes = argc > 2 ? std::atof(argv[2]) : 64.0;
+    double megabytes = 64.0;
+    if (argc > 2 && (!parseNumber(argv[2], megabytes) || megabytes <= 0.0)) {
+        std::fprintf(stderr, "%s: the size is a number of megabytes, not \"%s\"\n", argv[0], argv[2]);
+        return 2;
+    }
     // About 175 bytes per grid point (its v, vt and vn lines and one face).
     const int side = static_cast<int>(std::sqrt(megabytes * 1024.0 * 1024.0 / 175.0)) + 1;
     const int rings = side;
@@ -43,8 +57,9 @@ int main(int argc, char** argv) {
 
     const char* materials[] = {"stone", "metal", "glass", "wood"};
     for (int i = 0; i < 4; ++i) {
-        std::fprintf(mtl, "newmtl %s\nKa 0.1 0.1 0.1\nKd %.3f 0.5 0.5\nKs 0.8 0.8 0.8\nNs %d\nd %s\nmap_Kd %s.png\n\n",
-                     materials[i], 0.2 * (i + 1), 10 * (i + 1), i == 2 ? "0.5" : "1.0", materials[i]);
+        std::fprintf(mtl, "newmtl %s\nKa 0.1 0.1 0.1\nKd %s 0.5 0.5\nKs 0.8 0.8 0.8\nNs %d\nd %s\nmap_Kd %s.png\n\n",
+                     materials[i], formatNumber(0.2 * (i + 1), NumberNotation::Fixed, 3).c_str(), 10 * (i + 1),
+                     i == 2 ? "0.5" : "1.0", materials[i]);
     }
     std::fclose(mtl);
 
@@ -56,20 +71,20 @@ int main(int argc, char** argv) {
             const double v = 2.0 * kPi * s / segments;
             const double wobble = 0.05 * std::sin(7.0 * u) * std::cos(5.0 * v);
             const double radius = minor + wobble;
-            std::fprintf(obj, "v %f %f %f\n", (major + radius * std::cos(v)) * std::cos(u),
-                         (major + radius * std::cos(v)) * std::sin(u), radius * std::sin(v));
+            writeNumbers(obj, "v", {(major + radius * std::cos(v)) * std::cos(u),
+                                    (major + radius * std::cos(v)) * std::sin(u), radius * std::sin(v)});
         }
     }
     for (int r = 0; r < rings; ++r) {
         for (int s = 0; s < segments; ++s) {
-            std::fprintf(obj, "vt %f %f\n", static_cast<double>(r) / rings, static_cast<double>(s) / segments);
+            writeNumbers(obj, "vt", {static_cast<double>(r) / rings, static_cast<double>(s) / segments});
         }
     }
     for (int r = 0; r < rings; ++r) {
         const double u = 2.0 * kPi * r / rings;
         for (int s = 0; s < segments; ++s) {
             const double v = 2.0 * kPi * s / segments;
-            std::fprintf(obj, "vn %f %f %f\n", std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v));
+            writeNumbers(obj, "vn", {std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v)});
         }
     }
     const int groups = 8;

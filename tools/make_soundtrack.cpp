@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "sync/number_text.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -121,10 +123,15 @@ bool readScore(const char* path, Score& score) {
             }
             continue;
         }
+        // Numbers in the notation of every text of the production.
+        std::string wrongNumber;
+        auto number = [&](const std::string& word, double& value) {
+            if (!parseNumber(word, value) && wrongNumber.empty()) wrongNumber = word;
+        };
         if (w[0] == "tempo" && w.size() == 2) {
-            score.tempo = std::stod(w[1]);
+            number(w[1], score.tempo);
         } else if (w[0] == "length" && w.size() == 2) {
-            score.lengthBeats = std::stod(w[1]);
+            number(w[1], score.lengthBeats);
         } else if (w[0] == "pattern" && w.size() == 3) {
             open = &score.patterns[w[1]];
             open->stepsPerBeat = std::stoi(w[2]);
@@ -134,17 +141,17 @@ bool readScore(const char* path, Score& score) {
             Play play;
             play.instrument = w[1];
             play.pattern = w[2];
-            play.from = std::stod(w[3]);
-            play.to = std::stod(w[4]);
+            number(w[3], play.from);
+            number(w[4], play.to);
             for (std::size_t i = 5; i < w.size(); ++i) {
                 if (w[i].rfind("gain=", 0) == 0) {
-                    play.gain = std::stod(w[i].substr(5));
+                    number(w[i].substr(5), play.gain);
                 } else if (w[i].rfind("bright=", 0) == 0) {
                     std::string range = w[i].substr(7);
                     std::size_t dots = range.find("..");
                     if (dots == std::string::npos) return fail("bright=<from>..<to>");
-                    play.brightFrom = std::stod(range.substr(0, dots));
-                    play.brightTo = std::stod(range.substr(dots + 2));
+                    number(range.substr(0, dots), play.brightFrom);
+                    number(range.substr(dots + 2), play.brightTo);
                 } else {
                     return fail("unknown option " + w[i]);
                 }
@@ -154,6 +161,7 @@ bool readScore(const char* path, Score& score) {
         } else {
             return fail("cannot read this line");
         }
+        if (!wrongNumber.empty()) return fail("not a number: " + wrongNumber);
     }
     if (open) return fail("a pattern has no end");
     return true;
@@ -711,8 +719,9 @@ int main(int argc, char** argv) {
         }
         limit(left, right);
     }
-    std::fprintf(stdout, "make_soundtrack: %.1f s, %.2f LUFS\n", double(mix.frames) / kRate,
-                 integratedLoudness(left, right));
+    std::fprintf(stdout, "make_soundtrack: %s s, %s LUFS\n",
+                 formatNumber(double(mix.frames) / kRate, NumberNotation::Fixed, 1).c_str(),
+                 formatNumber(integratedLoudness(left, right), NumberNotation::Fixed, 2).c_str());
     if (!encode(left, right, argv[2])) {
         std::fprintf(stderr, "make_soundtrack: cannot encode %s\n", argv[2]);
         return 1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "image_file.h"
+#include "sync/number_text.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ struct Parameters {
         while (std::getline(in, line)) {
             line = line.substr(0, line.find('#'));
             std::istringstream words(line);
-            std::string name;
+            std::string name, word;
             double value;
-            if (words >> name >> value) values[name] = value;
+            if (words >> name >> word && parseNumber(word, value)) values[name] = value;
         }
         return true;
     }
@@ -388,11 +389,7 @@ void orientOutwards(Mesh& mesh, std::vector<std::array<Mesh::Corner, 3>>& faces)
     }
 }
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5f", std::fabs(v) < 5e-6 ? 0.0 : v);
-    return text;
-}
+std::string number(double v) { return formatNumber(std::fabs(v) < 5e-6 ? 0.0 : v, NumberNotation::Fixed, 5); }
 
 bool writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

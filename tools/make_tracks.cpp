@@ -4,14 +4,16 @@
 //
 // Usage: make_tracks CHOREOGRAPHY.txt OUTPUT_DIR
 // Writes OUTPUT_DIR/sync_<name>.track for each of the 101 track names; every
-// name must be choreographed with at least one key, and no other name may
-// appear. Each file is replaced atomically, so a failed run leaves every file
+// name must have a block in the text (one without keys makes a track without
+// keys, as the studio saves a track whose keys were all deleted), and no other
+// name may appear. Each file is replaced atomically, so a failed run leaves every file
 // whole, old or new. Also writes OUTPUT_DIR/choreography.source, the record of
 // which text the tracks come from (the text's absolute path), for the studio
 // to save edits into.
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,23 +35,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bool ok = true;
-    for (const ChoreographyTrack& track : choreography.tracks) {
-        bool known = false;
-        for (const char* name : kTrackNames) known = known || track.name == name;
-        if (!known) {
-            std::fprintf(stderr, "make_tracks: %s is not a track of the show\n", track.name.c_str());
-            ok = false;
-        }
+    const std::vector<std::string> names(std::begin(kTrackNames), std::end(kTrackNames));
+    std::vector<std::vector<unsigned char>> files;
+    std::vector<std::string> faults;
+    if (!choreographyTrackFiles(choreography, names, files, faults)) {
+        for (const std::string& fault : faults) std::fprintf(stderr, "make_tracks: %s\n", fault.c_str());
+        return 1;
     }
-    for (const char* name : kTrackNames) {
-        const ChoreographyTrack* track = findChoreographyTrack(choreography, name);
-        if (!track || track->keys.empty()) {
-            std::fprintf(stderr, "make_tracks: track %s has no keys\n", name);
-            ok = false;
-        }
-    }
-    if (!ok) return 1;
 
     std::error_code made;
     std::filesystem::create_directories(outputDir, made);
@@ -57,9 +49,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_tracks: cannot make %s: %s\n", outputDir.c_str(), made.message().c_str());
         return 1;
     }
-    for (const char* name : kTrackNames) {
-        const std::vector<unsigned char> bytes = encodeTrackFile(findChoreographyTrack(choreography, name)->keys);
-        const std::string path = outputDir + "/sync_" + name + ".track";
+    for (std::size_t t = 0; t < names.size(); ++t) {
+        const std::vector<unsigned char>& bytes = files[t];
+        const std::string path = outputDir + "/sync_" + names[t] + ".track";
         if (!writeFileAtomically(path, bytes.data(), bytes.size(), error)) {
             std::fprintf(stderr, "make_tracks: %s\n", error.c_str());
             return 1;

@@ -1,8 +1,8 @@
-// Atomic replacement on Linux: mkstemp(3) beside the target, write(2) until
-// every byte is out, fchmod(2) to the old file's permission bits, fsync(2),
-// rename(2) over the target (atomic within one file system, which the same
-// folder guarantees), then fsync(2) of the folder so the rename itself is on
-// disk.
+// Atomic replacement on Linux: a read-only file or folder refused first,
+// mkstemp(3) beside the target, write(2) until every byte is out, fchmod(2)
+// to the old file's permission bits, fsync(2), rename(2) over the target
+// (atomic within one file system, which the same folder guarantees), then
+// fsync(2) of the folder so the rename itself is on disk.
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
@@ -73,6 +73,15 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size, std::string&
     return true;
 }
 
+// A file or folder the writer may not change: one with no write permission
+// bit at all (read-only to everyone; the super-user, whom permission bits do
+// not stop, is refused too, as Windows refuses a read-only file), or one the
+// writer's own rights do not let it write (another's file, a read-only
+// mount).
+bool readOnly(const std::string& path, const struct stat& status) {
+    return (status.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 // Flushes the folder, so that a rename in it survives a crash. A file system
 // that cannot flush folders (EINVAL) has nothing more to do.
 bool flushFolder(const std::string& folder, std::string& reason) {
@@ -101,16 +110,24 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
     };
     if (name.empty()) return fail("the path names a folder");
 
+    // Nothing goes into a read-only folder, and a read-only file is not
+    // replaced (a folder that is not there fails below, when the temporary
+    // file cannot be made).
+    struct stat folderStatus;
+    if (::stat(folder.c_str(), &folderStatus) == 0 && S_ISDIR(folderStatus.st_mode) && readOnly(folder, folderStatus))
+        return fail("the folder " + folder + " is read-only");
     // The permission bits to give the new file: the old file's, or those of a
     // newly made file.
     mode_t mode;
     struct stat old;
-    if (::stat(path.c_str(), &old) == 0)
+    if (::stat(path.c_str(), &old) == 0) {
+        if (!S_ISDIR(old.st_mode) && readOnly(path, old)) return fail("the file is read-only");
         mode = old.st_mode & 07777;
-    else if (errno == ENOENT)
+    } else if (errno == ENOENT) {
         mode = 0644 & ~currentUmask();
-    else
+    } else {
         return fail(errorText(errno));
+    }
 
     // A long file name is shortened in the temporary name, which must stay
     // within the system's limit of 255 bytes.

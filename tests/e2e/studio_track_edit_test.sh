@@ -6,7 +6,8 @@
 # that track's block changes) and into the track file, which equals what the
 # build's track tool writes from the saved text, and the capture draws the
 # edited frame. Unsaved edits are kept on SIGTERM and offered at the next
-# start; Escape with unsaved edits asks first.
+# start (Escape leaves them for the start after); Escape with unsaved edits
+# asks first.
 set -u
 exe=$1
 build=$2
@@ -96,6 +97,14 @@ wait_for_exit "$player" 30 || fail "SIGTERM did not end the studio"
 player=
 [ "$exit_status" -eq 143 ] || fail "after SIGTERM the studio's status is $exit_status, not that of SIGTERM"
 [ -s emberwick-studio-recovery.txt ] || fail "SIGTERM left no recovery file"
+# Escape answers its question with "not now": nothing restored, and the file
+# stays for the next start.
+launch_studio --size 480x270 --from 20 --paused --mute
+sleep 1
+press Escape; sleep 1
+caption_unsaved && fail "Escape at the recovery question restored the edits"
+[ -s emberwick-studio-recovery.txt ] || fail "Escape at the recovery question removed the file"
+quit_studio
 launch_studio --size 480x270 --from 20 --paused --mute
 sleep 1
 press r; sleep 1.5

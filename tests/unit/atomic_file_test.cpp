@@ -123,7 +123,14 @@ TEST_F(AtomicFileTest, AFailureLeavesTheOldFileWholeAndNoTemporaryFile) {
     const Case cases[] = {
         {"read-only folder", dir + "/locked", "file.txt",
          [](const std::string& folder) { ASSERT_EQ(chmod(folder.c_str(), 0555), 0); }, true,
-         "cannot make a temporary file in " + dir + "/locked: Permission denied"},
+         "the folder " + dir + "/locked is read-only"},
+        {"another's file", dir + "/theirs", "file.txt",
+         [](const std::string& folder) {
+             ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+             ASSERT_EQ(chmod((folder + "/file.txt").c_str(), 0644), 0);
+         },
+         true,
+         "the file is read-only"},
         {"missing folder", dir + "/missing", "file.txt", [](const std::string& folder) { fs::remove_all(folder); }, false,
          "cannot make a temporary file in " + dir + "/missing: No such file or directory"},
         {"a folder in the way", dir + "/taken", "file.txt",
@@ -156,6 +163,37 @@ TEST_F(AtomicFileTest, AFailureLeavesTheOldFileWholeAndNoTemporaryFile) {
             EXPECT_EQ(namesIn(c.folder), before) << c.what << ": no temporary file is left";
             fs::permissions(c.folder, fs::perms::owner_all, fs::perm_options::add);
         }
+    }
+}
+
+// Read-only by its permission bits: refused whoever writes, the super-user
+// too (whom the bits do not stop), as Windows refuses a read-only file. The
+// file stays as it was, read-only.
+TEST_F(AtomicFileTest, AReadOnlyFileOrFolderIsRefusedToEveryWriter) {
+    struct Case {
+        const char* what;
+        std::string locked;  // made read-only
+        mode_t mode;
+        std::string path, reason;
+    };
+    const Case cases[] = {
+        {"file", dir + "/a/file.txt", 0444, dir + "/a/file.txt", "the file is read-only"},
+        {"folder", dir + "/b", 0555, dir + "/b/file.txt", "the folder " + dir + "/b is read-only"},
+        {"folder, new file", dir + "/c", 0555, dir + "/c/new.txt", "the folder " + dir + "/c is read-only"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(fs::path(c.path).parent_path());
+        std::ofstream(fs::path(c.path).parent_path() / "file.txt") << "the old version";
+        ASSERT_EQ(chmod(c.locked.c_str(), c.mode), 0);
+        std::string error;
+        EXPECT_FALSE(write(c.path, "the new version", error)) << c.what;
+        EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason) << c.what;
+        EXPECT_EQ(contents(fs::path(c.path).parent_path() / "file.txt"), "the old version") << c.what;
+        EXPECT_FALSE(fs::exists(dir + "/c/new.txt")) << c.what;
+        EXPECT_EQ(modeOf(c.locked), c.mode) << c.what;
+        EXPECT_EQ(namesIn(fs::path(c.path).parent_path()).size(), 1u) << c.what << ": no temporary file";
+        ASSERT_EQ(chmod(c.locked.c_str(), c.mode | 0200), 0);
+        EXPECT_TRUE(write(c.path, "the new version", error)) << c.what << ": " << error;
     }
 }
 

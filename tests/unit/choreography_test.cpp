@@ -269,7 +269,8 @@ TEST(ChoreographyRewrite, RefusesKeysTheTextCannotHold) {
         std::string error;
     };
     const Case cases[] = {
-        {{{"c", {}}}, "the choreography has no track c"},
+        {{{"c d", {}}}, "the track name \"c d\" cannot be written into the choreography"},
+        {{{"#c", {{0, 1, Hold}}}}, "the track name \"#c\" cannot be written into the choreography"},
         {{{"a", {{8, 1, Hold}, {0, 1, Hold}, {8, 2, Linear}}}}, "track a has two keys on row 8"},
         {{{"a", {{8, 1, 4}}}}, "track a: the key on row 8 has the interpolation type 4, not 0 to 3"},
         {{{"a", {{8, 1, -1}}}}, "track a: the key on row 8 has the interpolation type -1, not 0 to 3"},
@@ -283,6 +284,57 @@ TEST(ChoreographyRewrite, RefusesKeysTheTextCannotHold) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(text, "untouched");
     }
+}
+
+// A track without keys is its block's `track` line; a track the text lacks
+// gets a block at the end. Both read back as exactly the keys given.
+TEST(ChoreographyRewrite, EmptiesBlocksAndAddsMissingOnes) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::map<std::string, Keys> keys;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"every key deleted", "track a   # lead\n  # the rise\n  0 1 hold\n  2 3 hold\n\ntrack b\n  0 1 hold\n",
+         {{"a", {}}}, "track a   # lead\n  # the rise\n\ntrack b\n  0 1 hold\n"},
+        {"a block added after the last", "track a\n  0 1 hold\n", {{"c", {{8, 0.25f, Smooth}}}, {"b", {}}},
+         "track a\n  0 1 hold\n\ntrack b\n\ntrack c\n  1       0.25  smooth\n"},
+        {"after a blank line, a missing newline, CR LF", "track a\r\n  0 1 hold\r\n\r\n", {{"b", {{0, -1, Hold}}}},
+         "track a\r\n  0 1 hold\r\n\r\ntrack b\r\n  0      -1     hold\r\n"},
+        {"after a last line without its newline", "track a\n  0 1 hold", {{"b", {{0, 2, Hold}}}},
+         "track a\n  0 1 hold\n\ntrack b\n  0       2     hold\n"},
+        {"into an empty text", "", {{"a", {{0, 2, Hold}}}}, "track a\n  0       2     hold\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = rewritten(parsed(c.text), c.keys);
+        EXPECT_EQ(text, c.expected) << c.what;
+        const Choreography back = parsed(text);
+        for (const auto& [name, keys] : c.keys) {
+            const ChoreographyTrack* track = findChoreographyTrack(back, name);
+            ASSERT_NE(track, nullptr) << c.what << ": " << name;
+            EXPECT_EQ(track->keys, keys) << c.what << ": " << name;
+        }
+    }
+}
+
+// What the build's track tool writes: a file per show track, a block
+// without keys a track without keys; missing and unknown blocks are faults.
+TEST(ChoreographyTrackFiles, EveryShowTrackNeedsABlockAndNoOtherMayAppear) {
+    const std::vector<std::string> show = {"a", "b", "c"};
+    std::vector<std::vector<unsigned char>> files;
+    std::vector<std::string> faults;
+    ASSERT_TRUE(choreographyTrackFiles(parsed("track c\ntrack a\n  0 1.5 linear\ntrack b\n"), show, files, faults))
+        << faults[0];
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], encodeTrackFile({{0, 1.5f, Linear}}));
+    EXPECT_EQ(files[1], (std::vector<unsigned char>{0, 0, 0, 0})) << "no keys: a key count of 0";
+    EXPECT_EQ(files[2], files[1]);
+
+    EXPECT_FALSE(choreographyTrackFiles(parsed("track a\ntrack x\n  0 1 hold\ntrack y\n"), show, files, faults));
+    EXPECT_EQ(faults, (std::vector<std::string>{"x is not a track of the show", "y is not a track of the show",
+                                                "the text has no track b", "the text has no track c"}));
+    EXPECT_TRUE(files.empty());
 }
 
 // The show's own text.

@@ -13,7 +13,9 @@ namespace {
 // (and are saved) at 0.
 TrackKeys version(float value) { return {{0, value, Linear}}; }
 
-enum class Op { Apply, Undo, Redo, Begin, End, Save, Disk };
+// Disk: a version from disk taken; OnDisk: one the disk holds, not taken;
+// Gone: the disk holds none.
+enum class Op { Apply, Undo, Redo, Begin, End, Save, Disk, OnDisk, Gone };
 
 struct Step {
     Op op;
@@ -39,6 +41,8 @@ void run(const std::vector<Step>& script) {
             case Op::End: history.endGesture(); break;
             case Op::Save: history.markSaved(s.track); break;
             case Op::Disk: history.replaceFromDisk(s.track, version(s.value)); break;
+            case Op::OnDisk: history.setSavedVersion(s.track, version(s.value)); break;
+            case Op::Gone: history.forgetSavedVersion(s.track); break;
         }
         EXPECT_EQ(history.keys(0)[0].value, s.a);
         EXPECT_EQ(history.keys(1)[0].value, s.b);
@@ -122,6 +126,25 @@ TEST(EditHistory, AVersionFromDiskIsSavedAndUndoable) {
         {Op::Undo, 0, 0, T, 5, 0, {0}, T, T},
         {Op::Disk, 1, 9, T, 5, 9, {0}, T, F},  // a new step: the redo branch goes
         {Op::Undo, 0, 0, T, 5, 0, {0, 1}, T, T},
+    });
+}
+
+// What the disk holds decides "unsaved", taken or not: an undo back to the
+// studio's last save is unsaved once the disk holds another version, and a
+// track the disk holds no version of is unsaved whatever its keys.
+TEST(EditHistory, TheSavedVersionIsWhatTheDiskHolds) {
+    run({
+        {Op::Apply, 0, 1, T, 1, 0, {0}, T, F},
+        {Op::OnDisk, 0, 5, T, 1, 0, {0}, T, F},  // kept the edits: no step
+        {Op::Undo, 0, 0, T, 0, 0, {0}, F, T},    // the last save, but not the disk's
+        {Op::OnDisk, 0, 0, T, 0, 0, {}, F, T},   // the disk holds them again
+        {Op::Redo, 0, 0, T, 1, 0, {0}, T, F},
+        {Op::OnDisk, 0, 1, T, 1, 0, {}, T, F},   // ... or holds the edits
+        {Op::Gone, 0, 0, T, 1, 0, {0}, T, F},
+        {Op::Undo, 0, 0, T, 0, 0, {0}, F, T},
+        {Op::Save, 0, 0, T, 0, 0, {}, F, T},
+        {Op::Gone, 1, 0, T, 0, 0, {1}, F, T},
+        {Op::Disk, 1, 0, T, 0, 0, {}, F, T},     // the same keys back from disk: saved, no step
     });
 }
 

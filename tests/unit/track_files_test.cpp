@@ -4,6 +4,7 @@
 // cut off by SIGKILL.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <utility>
@@ -490,14 +492,243 @@ TEST_F(TrackFilesTest, TheRecoveryFileGivesBackTheUnsavedKeysToTheBit) {
     EXPECT_EQ(encodeTrackFile(recovered["camrot"]), encodeTrackFile(camrot));
     EXPECT_EQ(encodeTrackFile(recovered["ember.alpha"]), encodeTrackFile(ember));
 
-    // Once saved there is nothing left for it to restore.
+    // A save leaves it (the maker may have left it for later: only an answer
+    // to its question removes it), and the next one keeps the tracks this
+    // session did not edit.
     std::string message;
     ASSERT_TRUE(files->save(*history, message)) << message;
-    EXPECT_FALSE(fs::exists(TrackFiles::recoveryPath()));
+    EXPECT_TRUE(fs::exists(TrackFiles::recoveryPath()));
+    const TrackKeys camdist = {{3, 2.5f, Smooth}};
+    edit("camdist", camdist);
+    edit("camrot", {{0, 7.0f, Hold}});
+    ASSERT_TRUE(TrackFiles::writeRecovery(*history, error)) << error;
+    ASSERT_TRUE(TrackFiles::readRecovery(recovered, error)) << error;
+    ASSERT_EQ(recovered.size(), 3u);
+    EXPECT_EQ(encodeTrackFile(recovered["camrot"]), encodeTrackFile({{0, 7.0f, Hold}})) << "this session's edits";
+    EXPECT_EQ(encodeTrackFile(recovered["camdist"]), encodeTrackFile(camdist));
+    EXPECT_EQ(encodeTrackFile(recovered["ember.alpha"]), encodeTrackFile(ember)) << "kept from the earlier file";
 
     writeText(TrackFiles::recoveryPath(), "track camrot\n  0 1 bounce\n");
     EXPECT_FALSE(TrackFiles::readRecovery(recovered, error));
     EXPECT_EQ(error.find(std::string(TrackFiles::recoveryPath()) + ":2: "), 0u) << error;
+}
+
+// The truth of "unsaved" and of conflicts through any order of what a maker
+// and the disk do: edits, undo and redo, changes made outside the studio
+// (some to the keys the disk already holds, as a rebuild writes them, some to
+// the studio's own keys), answers to conflicts and saves. After every step
+// each track is unsaved exactly when its keys differ from what the disk
+// holds (so the title, "nothing to save" and the quit question follow the
+// disk), and each conflict names what the disk holds and differs from the
+// edits. While a conflict waits, the studio's box takes every key: only the
+// disk and the answers act then.
+TEST_F(TrackFilesTest, UnsavedMarksAndConflictsTellWhatTheDiskHoldsInAnyOrder) {
+    std::vector<std::string> names;
+    for (const auto& t : kTracks) names.push_back(t.first);
+    long stamp = 1000000;  // the text's modification times, each write its own
+    double clock = 0.0;
+    for (const bool withText : {false, true}) {
+        for (const std::uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(withText ? "text" : "track files") + ", seed " + std::to_string(seed));
+            writeShow(withText);
+            open();
+            std::mt19937 random(seed);
+            auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+            // Versions from a small set, so that edits, outside changes and
+            // undos often meet the same keys.
+            auto version = [&] {
+                TrackKeys keys;
+                for (int k = int(pick(3)); k > 0; --k) keys.push_back({8 * k, float(pick(3)), Linear});
+                std::reverse(keys.begin(), keys.end());
+                return keys;
+            };
+            auto disk = [&](const std::string& name) {
+                return withText ? textTrackBytes(readText(textPath), name) : fileBytes(trackPath(name));
+            };
+            auto changeOutside = [&](const std::string& name, const TrackKeys& keys) {
+                std::vector<ReloadResult> results;
+                if (withText) {
+                    std::string text, error;
+                    ASSERT_TRUE(rewriteChoreography(parsed(readText(textPath)), {{name, keys}}, text, error)) << error;
+                    writeText(textPath, text);
+                    const timespec times[2] = {{0, UTIME_OMIT}, {stamp++, 0}};
+                    ASSERT_EQ(utimensat(AT_FDCWD, textPath.c_str(), times, 0), 0);
+                    clock += 1.0;
+                    pollSettled(clock, results);
+                } else {
+                    writeBytes(trackPath(name), encodeTrackFile(keys));
+                    EXPECT_TRUE(files->onTrackFile(trackFileName(name), *history, results));
+                }
+            };
+            for (int step = 0; step < 120; ++step) {
+                SCOPED_TRACE("step " + std::to_string(step + 1));
+                const std::string name = names[pick(names.size())];
+                if (!files->conflicts().empty()) {
+                    std::string note;
+                    switch (pick(3)) {
+                        case 0: changeOutside(name, version()); break;
+                        case 1: files->resolveConflict(true, *history, note); break;
+                        default: files->resolveConflict(false, *history, note); break;
+                    }
+                } else {
+                    switch (pick(10)) {
+                        case 0:
+                        case 1:
+                        case 2: history->apply(track(name), version()); break;
+                        case 3: history->undo(); break;
+                        case 4: history->redo(); break;
+                        case 5: changeOutside(name, version()); break;
+                        case 6: changeOutside(name, history->keys(track(name))); break;
+                        case 7: {  // a rebuild: the file rewritten with what the disk holds
+                            const Bytes bytes = disk(name);
+                            writeBytes(trackPath(name), bytes);
+                            std::vector<ReloadResult> results;
+                            EXPECT_TRUE(files->onTrackFile(trackFileName(name), *history, results));
+                            EXPECT_TRUE(results.empty()) << results[0].message;
+                            break;
+                        }
+                        default: {
+                            const bool nothing = history->unsavedTracks().empty();
+                            std::string message;
+                            ASSERT_TRUE(files->save(*history, message)) << message;
+                            EXPECT_EQ(message == "nothing to save", nothing) << message;
+                            break;
+                        }
+                    }
+                }
+                for (const std::string& t : names)
+                    ASSERT_EQ(history->unsaved(track(t)), keyBytes(t) != disk(t)) << t;
+                for (const TrackConflict& conflict : files->conflicts()) {
+                    const std::string& t = history->name(conflict.track);
+                    ASSERT_EQ(encodeTrackFile(conflict.diskKeys), disk(t)) << t;
+                    ASSERT_NE(keyBytes(t), disk(t)) << t << ": a conflict that is not there";
+                }
+            }
+        }
+    }
+}
+
+// A track's block renamed or removed in the text while it has unsaved edits:
+// a question for that track alone, whose answers put the track back into the
+// text at the next save or drop the edits; the other tracks save either way.
+TEST_F(TrackFilesTest, ABlockGoneFromTheTextIsAConflictOfItsTrackAlone) {
+    const std::string camrotBlock =
+        "track camrot              # orbit angle\n  0      -0.6   linear\n  33      1.4   linear    # a slower turn\n";
+    const TrackKeys camrotEdits = {{0, 0.5f, Linear}};
+    const TrackKeys camdistEdits = {{0, 2.0f, Hold}};
+    struct Case {
+        const char* what;
+        std::string block;  // camrot's block after the change
+        bool drop;
+    };
+    const Case cases[] = {
+        {"removed, put back", "", false},
+        {"removed, edits dropped", "", true},
+        {"renamed, put back", "track camrot.old\n  0 1 hold\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeShow(true);
+        open();
+        edit("camrot", camrotEdits);
+        edit("camdist", camdistEdits);
+        writeText(textPath, replaced(kText, camrotBlock, c.block));
+        std::vector<ReloadResult> results;
+        pollSettled(1.0, results);
+        ASSERT_EQ(files->conflicts().size(), 1u);
+        const TrackConflict& conflict = files->conflicts()[0];
+        EXPECT_EQ(conflict.track, track("camrot"));
+        EXPECT_TRUE(conflict.blockGone);
+        EXPECT_EQ(encodeTrackFile(conflict.diskKeys), encodeTrackFile(kTracks[0].second)) << "what it last held";
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_FALSE(results[0].ok);
+        EXPECT_EQ(results[0].message, "the block of camrot is gone while the studio holds unsaved edits of it: "
+                                      "choose what becomes of them");
+        EXPECT_EQ(results[1].message, "no track changed; no longer in the text: camrot");
+        // The disk holds no version: unsaved even back at the old keys.
+        history->undo();
+        history->undo();
+        EXPECT_EQ(keyBytes("camrot"), encodeTrackFile(kTracks[0].second));
+        EXPECT_EQ(history->unsavedTracks(), std::vector<int>{track("camrot")});
+        history->redo();
+        history->redo();
+
+        std::string note, message;
+        files->resolveConflict(c.drop, *history, note);
+        EXPECT_TRUE(files->conflicts().empty());
+        if (c.drop) {
+            EXPECT_EQ(note, "camrot: dropped the edits; it keeps its last saved keys and stays out of "
+                            "choreography.txt (Ctrl+Z brings the edits back)");
+            EXPECT_EQ(keyBytes("camrot"), encodeTrackFile(kTracks[0].second));
+            EXPECT_FALSE(history->unsaved(track("camrot")));
+        } else {
+            EXPECT_EQ(note, "camrot: kept the studio's edits; Ctrl+S puts the track back into choreography.txt");
+            EXPECT_TRUE(history->unsaved(track("camrot")));
+        }
+        ASSERT_TRUE(files->save(*history, message)) << message;
+        EXPECT_EQ(message, std::string("saved ") + (c.drop ? "1 track" : "2 tracks") +
+                               " into choreography.txt and the .track files");
+        const std::string saved = readText(textPath);
+        EXPECT_EQ(textTrackBytes(saved, "camdist"), encodeTrackFile(camdistEdits));
+        EXPECT_EQ(fileBytes(trackPath("camdist")), encodeTrackFile(camdistEdits));
+        const Choreography after = parsed(saved);
+        if (c.drop) {
+            EXPECT_EQ(findChoreographyTrack(after, "camrot"), nullptr) << "it stays out of the text";
+            EXPECT_EQ(fileBytes(trackPath("camrot")), encodeTrackFile(kTracks[0].second));
+        } else {
+            EXPECT_EQ(textTrackBytes(saved, "camrot"), encodeTrackFile(camrotEdits));
+            EXPECT_EQ(fileBytes(trackPath("camrot")), encodeTrackFile(camrotEdits));
+            const std::string added = "\ntrack camrot\n  0       0.5   linear\n";
+            ASSERT_GE(saved.size(), added.size());
+            EXPECT_EQ(saved.substr(saved.size() - added.size()), added) << "a block of its own at the end";
+        }
+        EXPECT_TRUE(history->unsavedTracks().empty());
+    }
+}
+
+// A read-only file or folder (read-only even to the super-user the tests run
+// as) is not replaced: the save says so, every file stays as it was, and the
+// edits stay unsaved until the maker makes room and saves again.
+TEST_F(TrackFilesTest, ASaveIntoAReadOnlyFileOrFolderIsRefusedAndTheEditsStay) {
+    struct Case {
+        const char* what;
+        bool withText;
+        std::string locked;  // chmod a-w
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"track file", false, trackPath("camrot"), "cannot write " + trackPath("camrot") + ": the file is read-only"},
+        {"track folder", false, kTrackFolder, "cannot write " + trackPath("camrot") + ": the folder " + kTrackFolder +
+                                                  " is read-only"},
+        {"text", true, "choreography.txt", "cannot write " + textPath + ": the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeShow(c.withText);
+        open();
+        const std::string locked = c.locked == "choreography.txt" ? textPath : c.locked;
+        const std::string text = c.withText ? readText(textPath) : "";
+        const Bytes camrot = fileBytes(trackPath("camrot"));
+        edit("camrot", {{0, 0.5f, Linear}});
+        const mode_t mode = fs::is_directory(locked) ? 0555 : 0444;
+        ASSERT_EQ(chmod(locked.c_str(), mode), 0);
+        std::string message;
+        EXPECT_FALSE(files->save(*history, message));
+        EXPECT_EQ(message, "not saved: " + c.reason);
+        EXPECT_TRUE(history->unsaved(track("camrot")));
+        EXPECT_EQ(fileBytes(trackPath("camrot")), camrot);
+        if (c.withText) {
+            EXPECT_EQ(readText(textPath), text);
+        }
+        struct stat status {};
+        ASSERT_EQ(stat(locked.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << "left as the maker set it";
+
+        ASSERT_EQ(chmod(locked.c_str(), mode | 0200), 0);
+        ASSERT_TRUE(files->save(*history, message)) << message;
+        EXPECT_EQ(fileBytes(trackPath("camrot")), keyBytes("camrot"));
+        EXPECT_TRUE(history->unsavedTracks().empty());
+    }
 }
 
 // Two versions of every track, of different lengths, unlike each other's.
