@@ -6,6 +6,8 @@
 // from becoming the process's controlling terminal before it is refused.
 #include "platform/regular_file.h"
 
+#include "platform/common/regular_file_read.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,39 +86,12 @@ std::FILE* openRegularFileStream(const char* path, std::uint64_t* size) {
     return stream;
 }
 
-FileRefusal readRegularFile(const char* path, std::vector<unsigned char>& bytes, std::string& reason,
-                            std::uint64_t maxBytes) {
-    bytes.clear();
-    reason.clear();
-    RegularFile file = openRegularFile(path);
-    if (file.fd < 0) {
-        reason = file.reason;
-        return file.refusal;
-    }
-    // The size at opening is only a hint for the first allocation.
-    if (file.size <= maxBytes) bytes.reserve(std::size_t(file.size));
-    FileRefusal result = FileRefusal::None;
-    unsigned char chunk[65536];
+long long readFromRegularFile(const RegularFile& file, unsigned char* buffer, std::size_t size, std::string& reason) {
     for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            result = FileRefusal::ReadFailed;
-            reason = errorText(errno);
-            break;
-        }
-        if (got == 0) break;
-        if (std::uint64_t(got) > maxBytes - bytes.size()) {
-            result = FileRefusal::TooLarge;
-            reason = "larger than " + std::to_string(maxBytes) + " bytes";
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        const ssize_t got = ::read(file.fd, buffer, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        reason = errorText(errno);
+        return -1;
     }
-    ::close(file.fd);
-    if (result != FileRefusal::None) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-    }
-    return result;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/common/regular_file_read.h"
 #include "platform/windows/error_text.h"
 
 namespace {
@@ -83,38 +84,8 @@ std::FILE* openRegularFileStream(const char* path, std::uint64_t* size) {
     return stream;
 }
 
-FileRefusal readRegularFile(const char* path, std::vector<unsigned char>& bytes, std::string& reason,
-                            std::uint64_t maxBytes) {
-    bytes.clear();
-    reason.clear();
-    RegularFile file = openRegularFile(path);
-    if (file.fd < 0) {
-        reason = file.reason;
-        return file.refusal;
-    }
-    // The size at opening is only a hint for the first allocation.
-    if (file.size <= maxBytes) bytes.reserve(std::size_t(file.size));
-    FileRefusal result = FileRefusal::None;
-    static thread_local unsigned char chunk[65536];
-    for (;;) {
-        const int got = _read(file.fd, chunk, sizeof chunk);
-        if (got < 0) {
-            result = FileRefusal::ReadFailed;
-            reason = windowsErrorText(GetLastError());
-            break;
-        }
-        if (got == 0) break;
-        if (std::uint64_t(got) > maxBytes - bytes.size()) {
-            result = FileRefusal::TooLarge;
-            reason = "larger than " + std::to_string(maxBytes) + " bytes";
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    _close(file.fd);
-    if (result != FileRefusal::None) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-    }
-    return result;
+long long readFromRegularFile(const RegularFile& file, unsigned char* buffer, std::size_t size, std::string& reason) {
+    const int got = _read(file.fd, buffer, unsigned(size < (1u << 30) ? size : (1u << 30)));
+    if (got < 0) reason = windowsErrorText(GetLastError());
+    return got;
 }
