@@ -3,7 +3,8 @@
 # from the keyboard ("Fullscreen" and "Multisampling" unticked, as this
 # server has no 8-sample visuals), the message box of a broken picture
 # answered (and those of the missing sound device: Wine has none here), the
-# loading screen, the show in its window, and Escape ending it with status 0.
+# loading screen, the show in its window, and Escape ending it with status 0,
+# having written nothing into its folder.
 set -u
 windows=$1
 linux=$2
@@ -13,6 +14,7 @@ windows_copy "$work/windows"
 # A layer picture cut short.
 head -c 300 "$windows/Data/Textures/UL02.png" >"$work/windows/Data/Textures/UL02.png"
 cd "$work/windows" || fail "no copy of the Windows folder"
+before=$(find . -printf '%p %s %T@\n' | sort)
 # The audio device as on a machine without sound: SDL's own choice.
 unset SDL_AUDIODRIVER
 on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
@@ -73,4 +75,7 @@ echo "message boxes answered: $boxes"
 echo "the player wrote: $(cat "$work/player.txt")"
 [ -n "$ended" ] || fail "Escape did not end the show ($(cat "$work/player.txt"))"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape, expected 0"
+# The player writes nothing beside itself (no stdout.txt, no stderr.txt, nothing in Data).
+after=$(find . -printf '%p %s %T@\n' | sort)
+[ "$before" = "$after" ] || fail "the player changed its folder: $(diff <(echo "$before") <(echo "$after"))"
 echo PASS
