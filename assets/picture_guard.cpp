@@ -26,7 +26,8 @@
 // find EOI before the bytes end. When a scan's data runs out early, libjpeg
 // goes on decoding zeros for every block the frame announces, and a
 // progressive picture keeps all its coefficients (128 bytes a block) until the
-// last scan; so the data must be able to pay for the blocks (see checkJpeg).
+// last scan; so the data must be able to pay for the blocks and for the
+// pixels they make (see payForJpegScan and checkJpeg).
 //
 // Both: DevIL sizes its picture as width x height x bytes per pixel in 32-bit
 // arithmetic, and the store then converts it to RGBA bytes; both must stay far
@@ -188,9 +189,22 @@ bool isHuffmanDctSof(unsigned marker) { return marker == 0xc0 || marker == 0xc1 
 // write 64 per component; nothing real comes near. The bound matters because
 // a progressive scan of AC coefficients can pass over every block with a few
 // bytes (end-of-band runs) while the decoder still visits each block: with it,
-// the decoder visits a block at most 64 times per component for the at least
-// one bit of DC data that block costs.
+// the decoder visits each block of a component at most 64 times for the at
+// least one bit of DC data that block costs. So the scans are counted for each
+// component, as the decoder matches them to components.
 constexpr unsigned kMostScansPerComponent = 64;
+
+// The pixels one bit of coded data may stand for. A scan carrying DC
+// coefficients costs at least a bit per block of what it codes, but the blocks
+// of a picture can be fewer than its 8 x 8 squares of pixels: when the largest
+// horizontal and the largest vertical sampling factor belong to different
+// components, no component has the picture's full resolution (4x1, 1x4 and
+// 1x1 make nine blocks for 32 x 32 pixels, 114 pixels a bit), and the decoder
+// still upsamples, converts and stores every pixel. So the coded data must
+// also pay a bit for every 8 x 8 pixels, whatever the layout: a layout with a
+// component at full resolution (every encoder's: 4:4:4, 4:2:2, 4:2:0, 4:1:1,
+// grey) pays that with its blocks alone.
+constexpr std::uint64_t kMostPixelsPerCodedBit = 64;
 
 // The frame's components, as many as the guard lets through (grey or colour).
 constexpr unsigned kMostJpegComponents = 3;
@@ -199,6 +213,7 @@ struct JpegComponent {
     unsigned id = 0;
     unsigned h = 1, v = 1;   // sampling factors, 1 to 4
     bool dcCoded = false;    // a scan carrying its DC coefficients has been paid for
+    unsigned scans = 0;      // the scans the decoder matches to this component
 };
 
 struct JpegFrame {
@@ -207,6 +222,7 @@ struct JpegFrame {
     unsigned count = 0;  // components
     JpegComponent components[kMostJpegComponents];
     unsigned hMax = 1, vMax = 1;
+    std::uint64_t codedBytes = 0;  // of every scan so far
 };
 
 std::uint64_t divideUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
@@ -274,8 +290,35 @@ PictureCheck readJpegFrame(unsigned marker, const unsigned char* body, unsigned 
     return PictureCheck::Safe;
 }
 
-// A scan header (SOS) of `bodyLength` bytes at `body` and its `codedBytes`
-// bytes of entropy-coded data (restart markers and stuffed bytes included).
+// The components a scan header (SOS) of `bodyLength` bytes at `body` names,
+// into `inScan` (indices into the frame's components) and `count`; Malformed
+// where the decoder stops with an error.
+//
+// The decoder (libjpeg-turbo) matches the scan's n-th component id to the
+// first frame component from the n-th on that has that id, and refuses a scan
+// that names a component twice. So the ids need not differ: encoders that
+// give every component the same id write scans the decoder reads in frame
+// order. An id listed before one that comes earlier in the frame finds no
+// component and is refused.
+PictureCheck readJpegScanComponents(const unsigned char* body, unsigned bodyLength, const JpegFrame& frame,
+                                    std::size_t (&inScan)[kMostJpegComponents], unsigned& count) {
+    count = body[0];
+    if (count == 0 || count > kMostJpegComponents || bodyLength != 4 + 2 * count) return PictureCheck::Malformed;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned id = body[1 + 2 * i];
+        std::size_t k = i;
+        while (k < frame.count && frame.components[k].id != id) ++k;
+        if (k == frame.count) return PictureCheck::Malformed;  // no such component
+        for (unsigned j = 0; j < i; ++j)
+            if (inScan[j] == k) return PictureCheck::Malformed;  // the same component twice
+        inScan[i] = k;
+    }
+    return PictureCheck::Safe;
+}
+
+// Pays for a scan of the components `inScan[0, count)` with `codedBytes` bytes
+// of entropy-coded data (restart markers and stuffed bytes included), whose
+// header is at `body`.
 //
 // Every block of a scan that carries DC coefficients costs at least one bit:
 // a sequential scan codes each block's DC difference and its AC coefficients
@@ -283,19 +326,9 @@ PictureCheck readJpegFrame(unsigned marker, const unsigned char* body, unsigned 
 // scan codes a difference per block, its refinement one bit per block. Data
 // too short for that is refused: libjpeg would decode the missing blocks as
 // zeros, at the cost of the whole announced picture.
-PictureCheck readJpegScan(const unsigned char* body, unsigned bodyLength, std::size_t codedBytes, JpegFrame& frame) {
-    const unsigned count = body[0];
-    if (count == 0 || count > kMostJpegComponents || bodyLength != 4 + 2 * count) return PictureCheck::Malformed;
-    std::size_t inScan[kMostJpegComponents];
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned id = body[1 + 2 * i];
-        std::size_t k = 0;
-        while (k < frame.count && frame.components[k].id != id) ++k;
-        if (k == frame.count) return PictureCheck::Malformed;  // no such component
-        for (unsigned j = 0; j < i; ++j)
-            if (inScan[j] == k) return PictureCheck::Malformed;  // the same component twice
-        inScan[i] = k;
-    }
+PictureCheck payForJpegScan(const unsigned char* body, const std::size_t (&inScan)[kMostJpegComponents],
+                            unsigned count, std::size_t codedBytes, JpegFrame& frame) {
+    frame.codedBytes += codedBytes;
     const unsigned spectralStart = body[1 + 2 * count];
     // A sequential frame codes DC in every scan, whatever the scan header says.
     if (frame.progressive && spectralStart != 0) return PictureCheck::Safe;
@@ -314,8 +347,7 @@ PictureCheck readJpegScan(const unsigned char* body, unsigned bodyLength, std::s
 
 PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide) {
     std::size_t at = 2;  // after SOI
-    bool sawFrame = false;
-    unsigned scans = 0;
+    bool sawFrame = false, sawScan = false;
     JpegFrame frame;
     for (;;) {
         if (at >= size) return PictureCheck::Truncated;
@@ -325,9 +357,12 @@ PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide)
         const unsigned marker = data[at++];
 
         if (marker == 0xd9) {  // EOI: the decoder stops here
-            if (scans == 0) return PictureCheck::Malformed;
+            if (!sawScan) return PictureCheck::Malformed;
             for (unsigned i = 0; i < frame.count; ++i)
                 if (!frame.components[i].dcCoded) return PictureCheck::DataTooShort;
+            // No overflow: the coded bytes are fewer than the file's 2^30, the sides below 2^16.
+            if (frame.codedBytes * 8 * kMostPixelsPerCodedBit < frame.width * frame.height)
+                return PictureCheck::DataTooShort;
             return PictureCheck::Safe;
         }
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;  // TEM and stray restarts carry nothing
@@ -347,12 +382,18 @@ PictureCheck checkJpeg(const unsigned char* data, std::size_t size, int maxSide)
             sawFrame = true;
         } else if (marker == 0xda) {  // SOS
             if (!sawFrame || bodyLength < 1) return PictureCheck::Malformed;
-            if (++scans > kMostScansPerComponent * frame.count) return PictureCheck::TooManyScans;
+            std::size_t inScan[kMostJpegComponents];
+            unsigned count = 0;
+            const PictureCheck named = readJpegScanComponents(body, bodyLength, frame, inScan, count);
+            if (named != PictureCheck::Safe) return named;
+            for (unsigned i = 0; i < count; ++i)
+                if (++frame.components[inScan[i]].scans > kMostScansPerComponent) return PictureCheck::TooManyScans;
+            sawScan = true;
             const std::size_t dataStart = at + length;
             at = endOfEntropyData(data, size, dataStart);
             if (at == size) return PictureCheck::Truncated;  // no marker ends the data
-            const PictureCheck read = readJpegScan(body, bodyLength, at - dataStart, frame);
-            if (read != PictureCheck::Safe) return read;
+            const PictureCheck paid = payForJpegScan(body, inScan, count, at - dataStart, frame);
+            if (paid != PictureCheck::Safe) return paid;
             continue;
         }
         at += length;
@@ -375,7 +416,7 @@ const char* pictureCheckReason(PictureCheck check) {
     case PictureCheck::Malformed: return "the file is damaged";
     case PictureCheck::BadSize: return "the picture's size is out of range";
     case PictureCheck::DataTooShort: return "the image data is too short for the picture's size";
-    case PictureCheck::TooManyScans: return "the JPEG has more scans than any encoder writes";
+    case PictureCheck::TooManyScans: return "the JPEG has more scans of one component than any encoder writes";
     case PictureCheck::UnsupportedColours: return "only grey and colour (YCbCr or RGB) JPEG pictures are supported, not CMYK or YCCK";
     case PictureCheck::UnsupportedCoding: return "arithmetic-coded, lossless and hierarchical JPEG pictures are not supported";
     }

@@ -18,7 +18,7 @@ enum class PictureCheck {
     Malformed,           // a length, a field or a marker that breaks the format
     BadSize,             // width or height not positive, above maxSide, or too many bytes
     DataTooShort,        // a PNG's image data or a JPEG's coded data too short for its picture
-    TooManyScans,        // a JPEG with more scans than any encoder writes
+    TooManyScans,        // a JPEG with more scans of one component than any encoder writes
     UnsupportedColours,  // a JPEG of other than one (grey) or three (YCbCr, RGB) components: CMYK, YCCK
     UnsupportedCoding,   // a JPEG frame other than Huffman-coded baseline, extended sequential or
                          // progressive: arithmetic-coded, lossless, hierarchical
@@ -36,13 +36,15 @@ const char* pictureCheckReason(PictureCheck check);
 // whole with a length below 2^31, critical chunks with matching CRCs, at least
 // one IDAT, enough image data to inflate to the whole picture, and IEND; JPEG:
 // SOI, every marker segment whole, one Huffman-coded baseline, extended or
-// progressive frame of one or three components before the first scan, each
-// scan's entropy-coded data followed by a marker, every component's DC
-// coefficients coded with at least one bit per block, at most 64 scans per
-// component, and EOI. Width and height are between 1 and maxSide, and the
-// file, the picture as DevIL holds it after decoding and the picture as RGBA
-// bytes each take at most 1 GiB. Bytes after IEND or EOI are never read by the
-// decoder and are ignored.
+// progressive frame of one or three components before the first scan, scans
+// whose components the decoder finds in the frame (components may share an
+// id, as the decoder allows), each scan's entropy-coded data followed by a
+// marker, every component's DC coefficients coded with at least one bit per
+// block, at least one bit of coded data for every 64 pixels whatever the
+// sampling factors, at most 64 scans per component, and EOI. Width and height
+// are between 1 and maxSide, and the file, the picture as DevIL holds it after
+// decoding and the picture as RGBA bytes each take at most 1 GiB. Bytes after
+// IEND or EOI are never read by the decoder and are ignored.
 PictureCheck checkPictureBytes(const unsigned char* data, std::size_t size, int maxSide);
 
 // Reads the file at `path` and checks it as above.

@@ -8,8 +8,11 @@
 // announcing a huge picture is tried as the player would meet it. What the
 // decoding costs must then stay in proportion to what the bytes can hold,
 // by the formats themselves:
-// - a JPEG byte pays for at most 8 blocks of 64 pixels (each block of a scan
-//   carrying DC coefficients costs at least one bit): 512 pixels;
+// - a JPEG byte pays for at most 512 pixels: the guard asks a bit of coded
+//   data for every 8 x 8 pixels whatever the sampling factors (blocks alone
+//   would pay for more where no component has the full resolution: 4x1, 1x4
+//   and 1x1 make nine blocks for 32 x 32 pixels), a bit for every block of a
+//   scan carrying DC coefficients, and at most 64 scans of each component;
 // - a PNG byte inflates to at most 1032 bytes, 8256 pixels of one bit.
 // Per pixel the bytes can hold, decoding may allocate 16 bytes at its peak
 // (RGBA 4, DevIL's picture up to 8 at 16 bits a channel, the decoder's
@@ -22,7 +25,7 @@
 // other work on the machine does not count.
 //
 // Checked beyond that: a picture that decodes has the size bounds the guard
-// promised and pixel data.
+// promised, no more pixels than its bytes pay for, and pixel data.
 #include <IL/il.h>
 #include <sanitizer/allocator_interface.h>
 #include <time.h>
@@ -115,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
         const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
         if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) fail("a decoded size outside the guard's bounds");
+        if (std::uint64_t(width) * std::uint64_t(height) > heldPixels) fail("more pixels than the bytes pay for");
         if (!ilGetData()) fail("a decoded picture without pixels");
     }
     ilDeleteImages(1, &image);

@@ -37,7 +37,8 @@ public:
     enum class Wait {
         Changes,     // changes were reported (possibly none that matter)
         Overflow,    // the system dropped changes, or they can no longer be read
-        FolderLeft,  // the watched directory itself was moved away or removed
+        FolderLeft,  // the watched directory itself was moved away or removed, or the watched
+                     // path, a symbolic link, was replaced or removed (it may lead elsewhere now)
         Stopped,     // stop() was called
     };
 

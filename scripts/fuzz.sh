@@ -151,6 +151,22 @@ jpeg_tables="ffd8 ffdb0043 00 $(printf '01%.0s' $(seq 64)) ffc40014 0001 $(print
 from_hex "$jpeg_tables ffc0000b 08 4000 4000 01 011100 ffda0008 01 0100 003f00 00000000 ffd9" >"$seeds/picture/huge-baseline.jpg"
 from_hex "$jpeg_tables ffc2000b 08 4000 4000 01 011100 ffda0008 01 0100 000000 000000 ffda0008 01 0100 013f00 00 ffd9" \
   >"$seeds/picture/huge-progressive.jpg"
+# The sampling layout whose blocks are fewest for its pixels (4x1, 1x4, 1x1:
+# nine blocks for 32 x 32 pixels) at 16384 wide: every block paid, and a bit
+# for every 8 x 8 pixels; a colour progressive picture with 191 AC scans of
+# one component; a progressive picture whose components share one id.
+crossed_frame() { echo "ffc${1}0011 08 0800 4000 03 014100 021400 031100"; }
+{ from_hex "$jpeg_tables $(crossed_frame 0) ffda000c 03 0100 0200 0300 003f00"; head -c 36864 /dev/zero; from_hex ffd9; } \
+  >"$seeds/picture/crossed-blocks-paid.jpg"
+{ from_hex "$jpeg_tables $(crossed_frame 0) ffda000c 03 0100 0200 0300 003f00"; head -c 65536 /dev/zero; from_hex ffd9; } \
+  >"$seeds/picture/crossed-pixels-paid.jpg"
+{ from_hex "$jpeg_tables $(crossed_frame 2) ffda000c 03 0100 0200 0300 000000"; head -c 65536 /dev/zero;
+  from_hex "ffda0008 01 0100 013f00 00 ffd9"; } >"$seeds/picture/crossed-pixels-paid-progressive.jpg"
+ac_scan="ffda0008 01 0100 013f00 00"
+from_hex "$jpeg_tables ffc20011 08 0040 0040 03 011100 021100 031100 ffda000c 03 0100 0200 0300 000000 $(printf '00%.0s' $(seq 24)) $(printf "$ac_scan %.0s" $(seq 191)) ffd9" \
+  >"$seeds/picture/colour-191-ac-scans.jpg"
+from_hex "$jpeg_tables ffc20011 08 0040 0040 03 012200 011100 011100 ffda000c 03 0100 0100 0100 000000 $(printf '00%.0s' $(seq 16)) $(printf "$ac_scan %.0s" $(seq 40)) ffd9" \
+  >"$seeds/picture/one-id-progressive.jpg"
 
 # ---- Runs --------------------------------------------------------------------
 seed_dir() { case "$1" in picture_*) echo picture ;; *) echo "$1" ;; esac; }

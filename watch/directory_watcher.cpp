@@ -142,6 +142,21 @@ void DirectoryWatcher::addNotice(std::string notice) {
 
 std::string DirectoryWatcher::rootName() const { return std::filesystem::path(path).filename().string(); }
 
+std::string DirectoryWatcher::linkTarget() const {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return error ? std::string() : target.string();
+}
+
+// The directory left, or the link that led to it was replaced: which of the
+// two, as far as the link still shows.
+std::string DirectoryWatcher::leftNotice() const {
+    const std::string root = rootName(), target = linkTarget();
+    if (!target.empty() && target != watchedLinkTarget)
+        return root + " now leads to " + target + (watchedLinkTarget.empty() ? "" : " instead of " + watchedLinkTarget);
+    return root + " was moved away or removed: waiting for a new " + root;
+}
+
 void DirectoryWatcher::noteUnwatchedFolders() {
     for (const UnwatchedFolder& folder : watch.takeUnwatchedFolders())
         addNotice("cannot watch " + rootName() + "/" + folder.name + ": " + folder.reason);
@@ -166,6 +181,7 @@ bool DirectoryWatcher::watchAgainAndRescan(const std::string& why) {
     }
     // The watch is in place before the scan: what changes during the scan
     // is reported by both, never by neither.
+    watchedLinkTarget = linkTarget();
     FileTreeStamps now = stampFileTree(path);
     std::vector<std::string> changed = filesChangedBetween(known, now);
     known = std::move(now);
@@ -196,7 +212,10 @@ void DirectoryWatcher::watchThread() {
         showMessageBox(kOpenFailedMessage);
         return;
     }
-    if (recover) known = stampFileTree(path);
+    if (recover) {
+        watchedLinkTarget = linkTarget();
+        known = stampFileTree(path);
+    }
     noteUnwatchedFolders();
     setPhase(Phase::Watching);
 
@@ -224,7 +243,7 @@ void DirectoryWatcher::watchThread() {
                     return;
                 break;
             case DirectoryWatch::Wait::FolderLeft:
-                addNotice(root + " was moved away or removed: waiting for a new " + root);
+                addNotice(leftNotice());
                 if (!watchAgainAndRescan("a new " + root + " is watched")) return;
                 break;
         }

@@ -39,7 +39,9 @@ public:
         // Completed writes too; never goes deaf: after the system drops
         // changes it watches again and records what a rescan finds changed,
         // and when the directory is moved away or removed it waits for a new
-        // one and watches that. Each such event leaves a notice.
+        // one and watches that. When the directory is a symbolic link that is
+        // pointed elsewhere, it watches where the link leads now and records
+        // what differs there. Each such event leaves a notice.
         Recover,
     };
 
@@ -98,12 +100,15 @@ private:
     std::string rootName() const;  // "Data"
     void waitWhileHeld();
     bool watchAgainAndRescan(const std::string& why);
+    std::string linkTarget() const;  // where `path` leads when it is a symbolic link, else ""
+    std::string leftNotice() const;
 
     std::string path;  // written before the thread starts, read-only afterwards
     Mode mode = Mode::RecordOnly;  // likewise
     DirectoryWatch watch;
     std::vector<char> notifyBuffer;  // used by the watcher thread only
     FileTreeStamps known;  // Recover: the files as last recorded complete; watcher thread only
+    std::string watchedLinkTarget;  // Recover: linkTarget() when the watch was last opened; watcher thread only
 
     mutable std::mutex stateMutex;  // guards the members below
     std::condition_variable controlChanged;  // signalled when `holding` or `stopRequested` changes

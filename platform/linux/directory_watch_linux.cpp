@@ -29,6 +29,13 @@ constexpr std::uint32_t kCompletionMask = IN_CLOSE_WRITE | IN_DELETE;
 constexpr std::uint32_t kLeavingMask = IN_MOVE_SELF | IN_DELETE_SELF;
 // A parent folder waited on for a directory to arrive.
 constexpr std::uint32_t kArrivalMask = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+// The folder that holds a watched path which is a symbolic link: the link
+// itself being replaced (pointed elsewhere), removed or renamed. What the link
+// leads to is watched as any directory; the link is an entry of its parent.
+// Every event of this mask is also in the mask of a watch of all reports, so
+// when the parent is itself one of the watched directories (a link that leads
+// up the tree) the one watch the system keeps for it serves both.
+constexpr std::uint32_t kEntryMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
 
 std::string joinName(const std::string& directory, const char* name) {
     return directory.empty() ? std::string(name) : directory + "/" + name;
@@ -52,6 +59,11 @@ bool isDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool isSymbolicLink(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 }  // namespace
 
 struct DirectoryWatch::Watch {
@@ -59,6 +71,8 @@ struct DirectoryWatch::Watch {
     int notifyFd = -1;  // the inotify instance; -1 before open and after close
     std::string root;
     int rootDescriptor = -1;
+    int parentDescriptor = -1;  // the folder holding the root when the root is a symbolic link, else -1
+    std::string rootEntry;      // the root's own name in that folder ("Data")
     std::uint32_t mask = kWatchMask;  // for every directory; the root adds leavingMask
     std::uint32_t leavingMask = 0;
     std::map<int, std::string> directories;  // watch descriptor -> directory relative to root ("" = root)
@@ -120,7 +134,13 @@ struct DirectoryWatch::Watch {
                 outcome = Outcome::RootLeft;
                 continue;
             }
+            if (event.wd == parentDescriptor && event.len > 0 && rootEntry == name &&
+                (event.mask & (IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE))) {
+                outcome = Outcome::RootLeft;  // the link was replaced or removed: the root may lead elsewhere now
+                continue;
+            }
             if (event.mask & IN_IGNORED) {
+                if (event.wd == parentDescriptor) parentDescriptor = -1;
                 directories.erase(event.wd);
                 continue;
             }
@@ -182,6 +202,16 @@ bool DirectoryWatch::open(const std::string& path, Reports reports) {
     const bool all = reports == Reports::All;
     watch->mask = all ? kWatchMask | kCompletionMask : kWatchMask;
     watch->leavingMask = all ? kLeavingMask : 0;
+    if (all && isSymbolicLink(path)) {
+        // Watched before the tree, so that a tree watch of the same folder
+        // (a link leading up the tree) keeps its own mask. Without it, the
+        // link pointed elsewhere would go unnoticed: only the directory it
+        // led to is watched, and that stays where it is.
+        const fs::path link(path);
+        const std::string parent = link.parent_path().empty() ? "." : link.parent_path().string();
+        watch->rootEntry = link.filename().string();
+        watch->parentDescriptor = inotify_add_watch(watch->notifyFd, parent.c_str(), kEntryMask);
+    }
     if (!watch->watchDirectory("", nullptr)) {
         close();
         return false;
@@ -219,8 +249,10 @@ DirectoryWatch::Wait DirectoryWatch::waitForDirectory(const std::string& path, s
     // Any notification from the parent folder (or, when it cannot be
     // watched, a second's pause) is a reason to look again: the check itself
     // decides, so no arrival between the watch and the first look is missed.
+    // A symbolic link whose directory is missing gets it wherever it leads,
+    // out of the parent's sight: it is looked at once a second as well.
     while (!isDirectory(path)) {
-        ssize_t length = watch->readEvents(buffer, parentWatched ? -1 : 1000);
+        ssize_t length = watch->readEvents(buffer, parentWatched && !isSymbolicLink(path) ? -1 : 1000);
         if (length == -1) break;
         if (length == -2) {  // the parent's watch failed: look once a second
             ::close(watch->notifyFd);
@@ -237,6 +269,7 @@ void DirectoryWatch::close() {
     if (watch->notifyFd >= 0) ::close(watch->notifyFd);  // releases every watch with it
     watch->notifyFd = -1;
     watch->rootDescriptor = -1;
+    watch->parentDescriptor = -1;
     watch->directories.clear();
 }
 

@@ -35,6 +35,8 @@ bool stampFile(const std::string& path, FileStamp& stamp) {
     stamp.modifiedNanoseconds = std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     stamp.size = std::uint64_t(status.st_size);
     stamp.inode = std::uint64_t(status.st_ino);
+    stamp.device = std::uint64_t(status.st_dev);
+    stamp.changedNanoseconds = std::int64_t(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
     return true;
 }
 

@@ -232,6 +232,62 @@ TEST_F(WatchFixture, TheWatchedDirectoryLeavingIsReportedToAWatchOfAllReports) {
     fs::remove_all(away);
 }
 
+// A watched path that is a symbolic link: pointed elsewhere, it leaves the
+// directory it led to where it was, so the link itself is what tells.
+TEST_F(WatchFixture, AWatchedLinkPointedElsewhereIsReportedAsTheFolderLeaving) {
+    const fs::path first = root / "First", second = root / "Second", link = root / "Data";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    auto repoint = [&] {  // as ln -sfn does: a new link renamed over the old one
+        fs::create_directory_symlink(second, root / "Data.new");
+        fs::rename(root / "Data.new", link);
+    };
+    struct Case {
+        const char* what;
+        DirectoryWatch::Reports reports;
+        std::function<void()> change;
+        DirectoryWatch::Wait expected;
+    };
+    const Case cases[] = {
+        {"pointed elsewhere", DirectoryWatch::Reports::All, repoint, DirectoryWatch::Wait::FolderLeft},
+        {"removed and made again", DirectoryWatch::Reports::All,
+         [&] { fs::remove(link); fs::create_directory_symlink(second, link); }, DirectoryWatch::Wait::FolderLeft},
+        {"entries beside it come and go", DirectoryWatch::Reports::All,
+         [&] {
+             fs::create_directory_symlink(second, root / "Other");
+             fs::remove(root / "Other");
+             writeFile(first / "later.frag");
+         },
+         DirectoryWatch::Wait::Changes},
+        // The player's watch says nothing and goes on with the directory it watches.
+        {"pointed elsewhere, basic", DirectoryWatch::Reports::WritesAndArrivals,
+         [&] { repoint(); writeFile(first / "later.frag"); }, DirectoryWatch::Wait::Changes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(link);
+        fs::remove(first / "later.frag");
+        fs::create_directory_symlink(first, link);
+        DirectoryWatch fresh;
+        ASSERT_TRUE(fresh.open(link.string(), c.reports));
+        c.change();
+        // Waits until the watch reports something other than changes, or
+        // the file written last; a watchdog stops a wait that would never end.
+        std::atomic<bool> finished{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !finished; ++i) std::this_thread::sleep_for(25ms);
+            if (!finished) fresh.stop();
+        });
+        std::vector<ReportedChange> changes;
+        DirectoryWatch::Wait result = DirectoryWatch::Wait::Changes;
+        while (result == DirectoryWatch::Wait::Changes && !contains(changes, "later.frag"))
+            result = fresh.waitForChanges(buffer, changes);
+        finished = true;
+        watchdog.join();
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
 TEST_F(WatchFixture, WaitForDirectoryReturnsOnceTheDirectoryExists) {
     const fs::path later = root / "Later";
     // Already there: at once.
@@ -250,6 +306,23 @@ TEST_F(WatchFixture, WaitForDirectoryReturnsOnceTheDirectoryExists) {
     // The watch is closed afterwards, and can be opened on what arrived.
     EXPECT_TRUE(watch.open(later.string()));
     watch.close();
+    // A link whose directory is made where it leads, out of its parent's sight.
+    const fs::path link = root / "Link";
+    fs::create_directory_symlink(root / "Shaders" / "Target", link);
+    std::atomic<bool> arrived{false}, stoppedByWatchdog{false};
+    std::thread linkMaker([&] {
+        std::this_thread::sleep_for(100ms);
+        fs::create_directory(root / "Shaders" / "Target");
+        for (int i = 0; i < 200 && !arrived; ++i) std::this_thread::sleep_for(25ms);
+        if (!arrived) {  // a wait that would never end fails the test instead of hanging it
+            stoppedByWatchdog = true;
+            watch.stop();
+        }
+    });
+    EXPECT_EQ(watch.waitForDirectory(link.string(), buffer), DirectoryWatch::Wait::Changes);
+    arrived = true;
+    linkMaker.join();
+    EXPECT_FALSE(stoppedByWatchdog) << "the directory the link leads to was not seen arriving";
     // Never made: only stop() ends the wait.
     std::thread stopper([&] {
         std::this_thread::sleep_for(100ms);

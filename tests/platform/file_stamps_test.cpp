@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -51,6 +53,47 @@ TEST(FileStampsTest, StampsEveryRegularFileOfTheTreeAndOnlyThose) {
     EXPECT_TRUE(stampFileTree((root / "missing").string()).empty());
     fs::remove_all(root);
     fs::remove_all(outside);
+}
+
+// A file rewritten in place with its size and modification time put back (an
+// archive unpacked over the tree, a copy that keeps the time, a freed inode
+// number given to the replacement) has the stamp it had in all but the change
+// time; the same inode number on another file system is another file.
+TEST(FileStampsTest, AFileWithItsSizeTimeAndInodePutBackIsToldByItsChangeTime) {
+    const fs::path file = fs::temp_directory_path() / ("emberwick-ctime-" + std::to_string(getpid()) + ".frag");
+    std::ofstream(file) << "void main() {}\n";
+    FileStamp before;
+    ASSERT_TRUE(stampFile(file.string(), before));
+    const fs::file_time_type modified = fs::last_write_time(file);
+
+    FileStamp after = before;
+    // The change time moves with the system's clock tick: put the time back
+    // until the tick has passed.
+    while (after.changedNanoseconds == before.changedNanoseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::ofstream(file) << "void main(){ }\n";
+        fs::last_write_time(file, modified);
+        ASSERT_TRUE(stampFile(file.string(), after));
+    }
+    EXPECT_EQ(after.modifiedNanoseconds, before.modifiedNanoseconds);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.device, before.device);
+    EXPECT_NE(after, before);
+
+    // The device is the file system's: a file in another one (/dev/shm, where
+    // it is a mount of its own) differs there.
+    struct stat shm, temp;
+    if (stat("/dev/shm", &shm) == 0 && stat(fs::temp_directory_path().c_str(), &temp) == 0 && shm.st_dev != temp.st_dev) {
+        const fs::path elsewhere = "/dev/shm/emberwick-ctime-" + std::to_string(getpid());
+        std::ofstream(elsewhere) << "x";
+        FileStamp other;
+        EXPECT_TRUE(stampFile(elsewhere.string(), other));
+        EXPECT_EQ(other.device, std::uint64_t(shm.st_dev));
+        EXPECT_NE(other.device, before.device);
+        fs::remove(elsewhere);
+    }
+    fs::remove(file);
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ struct JpegOptions {
     // With 3 components: stored as R, G, B (no YCbCr transform), marked by an
     // Adobe segment (transform 0), or by the component ids 'R', 'G', 'B' alone.
     enum class Rgb { No, Adobe, ComponentIds } rgb = Rgb::No;
+    // The id of each component in the frame and the scans when not empty (some
+    // encoders give every component the same id); else libjpeg's own.
+    std::vector<int> componentIds = {};
+    // Sequential scans of the given components (indices into the frame) in
+    // place of one interleaved scan; not with `progressive`.
+    std::vector<std::vector<int>> scans = {};
 };
 
 // Aborts the test binary with libjpeg's message: only broken options get here.
@@ -67,6 +73,19 @@ inline std::string encodeJpeg(int width, int height, const JpegOptions& options 
     jpeg.optimize_coding = options.optimize && !options.arithmetic ? TRUE : FALSE;  // arithmetic coding adapts by itself
     jpeg.arith_code = options.arithmetic ? TRUE : FALSE;
     jpeg.restart_interval = unsigned(options.restartMcus);
+    for (std::size_t c = 0; c < options.componentIds.size(); ++c) jpeg.comp_info[c].component_id = options.componentIds[c];
+    std::vector<jpeg_scan_info> script;
+    for (const std::vector<int>& components : options.scans) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = int(components.size());
+        for (std::size_t i = 0; i < components.size(); ++i) scan.component_index[i] = components[i];
+        scan.Se = 63;
+        script.push_back(scan);
+    }
+    if (!script.empty()) {
+        jpeg.scan_info = script.data();
+        jpeg.num_scans = int(script.size());
+    }
     if (options.progressive) jpeg_simple_progression(&jpeg);
     jpeg_start_compress(&jpeg, TRUE);
 

@@ -43,6 +43,30 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Rewrites `file` in place with other text of the same length and puts its
+// modification time back, as an archive unpacked over the tree or a copy that
+// keeps times does on a reused inode: the size, the time and the inode are as
+// before, only the change time tells. That time moves with the system's clock
+// tick, so the time is put back until the tick has passed.
+void rewriteKeepingSizeAndTime(const fs::path& file) {
+    std::string text;
+    std::getline(std::ifstream(file), text, '\0');
+    ASSERT_FALSE(text.empty());
+    text[0] = text[0] == 'v' ? 'V' : 'v';
+    const fs::file_time_type modified = fs::last_write_time(file);
+    FileStamp before, after;
+    ASSERT_TRUE(stampFile(file.string(), before));
+    after = before;
+    while (after.changedNanoseconds == before.changedNanoseconds) {
+        std::this_thread::sleep_for(2ms);
+        std::ofstream(file) << text;
+        fs::last_write_time(file, modified);
+        ASSERT_TRUE(stampFile(file.string(), after));
+    }
+    ASSERT_EQ(after.modifiedNanoseconds, before.modifiedNanoseconds);
+    ASSERT_EQ(after.inode, before.inode);
+}
+
 double processCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -289,7 +313,7 @@ TEST_F(WatcherFixture, AfterTheSystemDropsChangesOnlyTheRecoveringWatcherGoesOn)
 }
 
 TEST_F(WatcherFixture, TheRecoveringWatcherFollowsDataAndItsFoldersWhenTheyAreReplacedOrComeBack) {
-    const fs::path old = root / "Data.old";
+    const fs::path old = root / "Data.old", first = root / "First", second = root / "Second";
     struct Case {
         const char* what;
         std::function<void()> replace;
@@ -311,6 +335,30 @@ TEST_F(WatcherFixture, TheRecoveringWatcherFollowsDataAndItsFoldersWhenTheyAreRe
              fs::copy(data / "Shaders.old", data / "Shaders", fs::copy_options::recursive);
          },
          nullptr},
+        {"mv Data Data.old; Kept.frag unpacked over with its size and time; mv Data.old Data",
+         [&] {
+             fs::rename(data, old);
+             ASSERT_TRUE(eventually([&] { return watcher.phase() == DirectoryWatcher::Phase::WaitingForFolder; }));
+             rewriteKeepingSizeAndTime(old / "Shaders" / "Kept.frag");
+             fs::rename(old, data);
+         },
+         "a new Data is watched"},
+        {"Data made a link to a copy of it",
+         [&] {
+             fs::copy(data, first, fs::copy_options::recursive);
+             fs::remove_all(data);
+             fs::create_directory_symlink(first, data);
+         },
+         "a new Data is watched"},
+        // Only the link changes: the folder it led to stays, and stays watched
+        // unless the link itself is.
+        {"the link pointed at another copy (ln -sfn)",
+         [&] {
+             fs::copy(first, second, fs::copy_options::recursive);
+             fs::create_directory_symlink(second, root / "Data.new");
+             fs::rename(root / "Data.new", data);
+         },
+         "Data now leads to "},
     };
     writeFile(data / "Shaders" / "Kept.frag");
     startWatching(DirectoryWatcher::Mode::Recover);

@@ -3,6 +3,7 @@
 // with the verdict that names the fault.
 #include <gtest/gtest.h>
 
+#include <IL/il.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -292,14 +293,19 @@ TEST(PictureGuardTest, BrokenFilesAreRefusedWithTheirFault) {
 
 // A JPEG's coded data pays at least one bit for every block of a scan that
 // carries DC coefficients; the decoder would otherwise fill the missing blocks
-// with zeros at the cost of the whole picture announced.
-TEST(PictureGuardTest, JpegDataMustPayForEveryBlock) {
+// with zeros at the cost of the whole picture announced. And a bit for every
+// 8 x 8 pixels, in layouts whose blocks are fewer than that.
+TEST(PictureGuardTest, JpegDataMustPayForEveryBlockAndPixel) {
     const std::string head = kSoi + kDqt + kDht;
     auto sequential = [&](const std::string& frame, const std::string& scans) { return head + frame + scans + kEoi; };
     const std::string grey64 = sof(0xc0, 64, 64, 1);  // 64 blocks: 8 bytes
     const std::string colour420 = sof(0xc0, 40, 8, std::vector<unsigned>{0x22, 0x11, 0x11});
     const std::string progressiveGrey = sof(0xc2, 64, 64, 1);
     const std::string huge = sof(0xc0, 16384, 16384, 3), hugeProgressive = sof(0xc2, 16384, 16384, 3);
+    const std::string crossed = sof(0xc0, 64, 64, std::vector<unsigned>{0x41, 0x14, 0x11});
+    const std::string crossedOtherWay = sof(0xc0, 64, 64, std::vector<unsigned>{0x14, 0x41, 0x11});
+    const std::string crossedProgressive = sof(0xc2, 64, 64, std::vector<unsigned>{0x41, 0x14, 0x11});
+    const std::string hugeCrossed = sof(0xc0, 16384, 16384, std::vector<unsigned>{0x41, 0x14, 0x11});
     struct Case {
         const char* what;
         std::string bytes;
@@ -342,6 +348,22 @@ TEST(PictureGuardTest, JpegDataMustPayForEveryBlock) {
          PictureCheck::Malformed},
         {"a component twice in one scan", sequential(colour420, sosOf({1, 1, 2}) + std::string(8, 'Z')),
          PictureCheck::Malformed},
+        // 4x1, 1x4 and 1x1 make nine blocks for 32 x 32 pixels: with every
+        // block paid, the data is still short of a bit for each 8 x 8 pixels
+        // (64 x 64: 36 blocks, 64 squares); the data of every scan counts.
+        {"4x1, 1x4, 1x1 with every block paid", sequential(crossed, sos(3) + std::string(5, 'Z')),
+         PictureCheck::DataTooShort},
+        {"1x4, 4x1, 1x1 with every block paid", sequential(crossedOtherWay, sos(3) + std::string(5, 'Z')),
+         PictureCheck::DataTooShort},
+        {"4x1, 1x4, 1x1 with a bit for each 8 x 8 pixels", sequential(crossed, sos(3) + std::string(8, 'Z')),
+         PictureCheck::Safe},
+        {"4x1, 1x4, 1x1 progressive, paid by DC and AC scans",
+         sequential(crossedProgressive, sosOf({1, 2, 3}, 0, 0) + std::string(5, 'Z') + sosOf({1}, 1, 63) + "ZZZ"),
+         PictureCheck::Safe},
+        {"16384 x 16384 in 4x1, 1x4, 1x1 with every block paid",
+         sequential(hugeCrossed, sos(3) + std::string(16384 / 32 * 16384 / 32 * 9 / 8, 'Z')), PictureCheck::DataTooShort},
+        {"16384 x 16384 in 4x1, 1x4, 1x1 with a bit for each 8 x 8 pixels",
+         sequential(hugeCrossed, sos(3) + std::string(16384 / 8 * 16384 / 8 / 8, 'Z')), PictureCheck::Safe},
         {"sampling factor 0", sequential(sof(0xc0, 8, 8, std::vector<unsigned>{0x01}), sos(1) + "Z"), PictureCheck::Malformed},
         {"sampling factor 5", sequential(sof(0xc0, 8, 8, std::vector<unsigned>{0x51, 0x11, 0x11}), sos(3) + "Z"), PictureCheck::Malformed},
     };
@@ -349,20 +371,44 @@ TEST(PictureGuardTest, JpegDataMustPayForEveryBlock) {
 }
 
 // A progressive AC scan can pass over every block with a few bytes while the
-// decoder still visits them all, so scans are bounded: 64 per component.
+// decoder still visits them all, so scans are bounded: 64 for each component,
+// counted on the component the decoder matches each scan to.
 TEST(PictureGuardTest, JpegScansAreBoundedPerComponent) {
-    auto progressive = [](int components, int acScans) {
-        std::vector<int> all;
-        for (int c = 1; c <= components; ++c) all.push_back(c);
-        std::string bytes = kSoi + kDqt + kDht + sof(0xc2, 8, 8, components) + sosOf(all, 0, 0) + "Z";
-        for (int i = 0; i < acScans; ++i) bytes += sosOf({1 + i % components}, 1, 63) + "Z";
+    // A progressive picture of components with the given ids: one interleaved
+    // DC scan, then an AC scan naming each id of `acScans` in turn.
+    auto progressive = [](const std::vector<unsigned>& ids, const std::vector<unsigned>& acScans) {
+        std::string frame{'\x08', '\x00', '\x08', '\x00', '\x08', char(ids.size())};
+        std::string dc{char(ids.size())};
+        for (unsigned id : ids) {
+            frame += std::string{char(id), '\x11', '\x00'};
+            dc += std::string{char(id), '\x00'};
+        }
+        std::string bytes = kSoi + kDqt + kDht + segment(0xc2, frame) + segment(0xda, dc + std::string("\x00\x00\x00", 3)) + "Z";
+        for (unsigned id : acScans) bytes += segment(0xda, std::string{'\x01', char(id), '\x00', '\x01', '\x3f', '\x00'}) + "Z";
         return bytes + kEoi;
     };
-    EXPECT_EQ(describe(check(progressive(1, 63))), describe(PictureCheck::Safe));
-    EXPECT_EQ(describe(check(progressive(1, 64))), describe(PictureCheck::TooManyScans));
-    EXPECT_EQ(describe(check(progressive(3, 191))), describe(PictureCheck::Safe));
-    EXPECT_EQ(describe(check(progressive(3, 192))), describe(PictureCheck::TooManyScans));
-    EXPECT_EQ(describe(check(progressive(1, 1000))), describe(PictureCheck::TooManyScans));
+    auto repeat = [](std::vector<unsigned> ids, std::size_t times) {
+        std::vector<unsigned> out;
+        for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), ids.begin(), ids.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PictureCheck expected;
+    };
+    const Case cases[] = {
+        {"grey, 64 scans", progressive({1}, repeat({1}, 63)), PictureCheck::Safe},
+        {"grey, 65 scans", progressive({1}, repeat({1}, 64)), PictureCheck::TooManyScans},
+        {"grey, 1001 scans", progressive({1}, repeat({1}, 1000)), PictureCheck::TooManyScans},
+        {"colour, 64 scans of each component", progressive({1, 2, 3}, repeat({1, 2, 3}, 63)), PictureCheck::Safe},
+        {"colour, 65 scans of the last component", progressive({1, 2, 3}, repeat({3}, 64)), PictureCheck::TooManyScans},
+        {"colour, 191 AC scans of one component", progressive({1, 2, 3}, repeat({1}, 191)), PictureCheck::TooManyScans},
+        // Every scan naming the shared id is the first component's.
+        {"colour of one id, 64 AC scans", progressive({1, 1, 1}, repeat({1}, 64)), PictureCheck::TooManyScans},
+        {"colour of one id, 63 AC scans", progressive({1, 1, 1}, repeat({1}, 63)), PictureCheck::Safe},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(check(c.bytes)), describe(c.expected)) << c.what;
 }
 
 // Pictures as libjpeg writes them, in the layouts encoders produce, at sizes
@@ -387,6 +433,20 @@ TEST(PictureGuardTest, JpegsFromARealEncoderPass) {
         {"standard Huffman tables", {3, false, false, false, 0, 2, false}},
         {"grey, standard tables, restart every 3 MCUs", {1, false, false, false, 3, 1, false}},
     };
+    // Sampled 4x1 and 1x4 (the first component at full resolution), and with
+    // one id for every component, as some encoders write.
+    for (const bool progressive : {false, true}) {
+        JpegOptions wide, tall, oneId;
+        wide.lumaSampling = 4;
+        wide.lumaVertical = 1;
+        tall.lumaSampling = 1;
+        tall.lumaVertical = 4;
+        oneId.componentIds = {1, 1, 1};
+        for (JpegOptions* options : {&wide, &tall, &oneId}) options->progressive = progressive;
+        layouts.push_back({progressive ? "progressive 4x1" : "4x1", wide});
+        layouts.push_back({progressive ? "progressive 1x4" : "1x4", tall});
+        layouts.push_back({progressive ? "progressive, one id for every component" : "one id for every component", oneId});
+    }
     const std::pair<int, int> sizes[] = {{1, 1}, {7, 3}, {17, 33}, {64, 64}, {255, 129}, {1000, 8}};
     for (Content content : {Content::Solid, Content::Detail})
         for (Layout layout : layouts)
@@ -396,6 +456,68 @@ TEST(PictureGuardTest, JpegsFromARealEncoderPass) {
                 EXPECT_EQ(describe(check(bytes)), describe(PictureCheck::Safe))
                     << layout.what << (content == Content::Solid ? ", flat " : ", detailed ") << width << "x" << height;
             }
+}
+
+// Whether DevIL, the player's decoder, loads the picture.
+bool devilLoads(const std::string& bytes) {
+    static const bool ready = (ilInit(), true);
+    (void)ready;
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    const bool loaded = ilLoadL(IL_JPG, bytes.data(), ILuint(bytes.size()));
+    ilDeleteImages(1, &image);
+    while (ilGetError() != IL_NO_ERROR) {
+    }
+    return loaded;
+}
+
+// `bytes` with the first scan naming the components `ids`.
+std::string withFirstScanIds(std::string bytes, const std::vector<int>& ids) {
+    std::size_t at = 2;
+    while (bytes[at + 1] != '\xda') at += 2 + (std::uint8_t(bytes[at + 2]) << 8 | std::uint8_t(bytes[at + 3]));
+    for (std::size_t i = 0; i < ids.size(); ++i) bytes[at + 5 + 2 * i] = char(ids[i]);
+    return bytes;
+}
+
+// The decoder (libjpeg-turbo) matches a scan's n-th component id to the first
+// frame component from the n-th on with that id, and refuses a scan naming a
+// component twice, so components may share an id. The guard matches them the
+// same way: what the decoder refuses is refused as damaged, and what it loads
+// is judged by the data each component gets.
+TEST(PictureGuardTest, JpegComponentIdsAreMatchedAsTheDecoderMatchesThem) {
+    struct Case {
+        const char* what;
+        std::vector<int> frameIds;
+        std::vector<std::vector<int>> scans;  // components by index, as the encoder writes them; {}: one scan of all
+        std::vector<int> firstScanIds;        // the ids the first scan names instead, when not empty
+        PictureCheck expected;
+        bool devilLoads;
+    };
+    const Case cases[] = {
+        {"one id for every component", {1, 1, 1}, {}, {}, PictureCheck::Safe, true},
+        {"id 0 for every component", {0, 0, 0}, {}, {}, PictureCheck::Safe, true},
+        {"two components of one id", {1, 1, 2}, {}, {}, PictureCheck::Safe, true},
+        {"scans of a shared id in frame order", {1, 2, 1}, {{0, 2}, {1}}, {}, PictureCheck::Safe, true},
+        {"distinct ids, a scan of the first and the last", {1, 2, 3}, {{0, 2}, {1}}, {}, PictureCheck::Safe, true},
+        {"ids named out of the frame's order", {1, 2, 3}, {}, {2, 1, 3}, PictureCheck::Malformed, false},
+        {"shared ids named out of the frame's order", {1, 1, 2}, {}, {2, 1, 1}, PictureCheck::Malformed, false},
+        {"one id named three times, two components have it", {1, 1, 2}, {}, {1, 1, 1}, PictureCheck::Malformed, false},
+        {"one component named twice", {1, 2, 3}, {}, {3, 3, 3}, PictureCheck::Malformed, false},
+        // Every one-component scan of the shared id is the first component's:
+        // the decoder makes the others zeros, which no data paid for.
+        {"a scan for each component of one id", {1, 1, 1}, {{0}, {1}, {2}}, {}, PictureCheck::DataTooShort, true},
+    };
+    for (const Case& c : cases) {
+        jpegtest::JpegOptions options;
+        options.lumaSampling = 1;
+        options.componentIds = c.frameIds;
+        options.scans = c.scans;
+        std::string bytes = jpegtest::encodeJpeg(17, 9, options);
+        if (!c.firstScanIds.empty()) bytes = withFirstScanIds(bytes, c.firstScanIds);
+        EXPECT_EQ(describe(check(bytes)), describe(c.expected)) << c.what;
+        EXPECT_EQ(devilLoads(bytes), c.devilLoads) << c.what;
+    }
 }
 
 // DevIL hands four components on as RGBA with K as alpha, so CMYK and YCCK
