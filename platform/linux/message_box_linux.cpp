@@ -4,6 +4,10 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -67,6 +71,21 @@ void runBox(const char* text) {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
+// Boxes up right now, shown from any thread.
+std::atomic<int> boxesUp{0};
+
+// The program is ending while a box of another thread (the watcher's) is
+// still up: the box is answered as OK would answer it, and the exit waits a
+// moment for it to go, so that GTK is not in the middle of a dialog while the
+// process's objects and libraries are torn down.
+void closeBoxesAtExit() {
+    if (boxesUp.load() == 0) return;
+    runOnGtkThread([] {
+        for (GtkWidget* box : openBoxes) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    });
+    for (int i = 0; i < 200 && boxesUp.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 }  // namespace
 
 void showMessageBox(const char* text) {
@@ -76,7 +95,13 @@ void showMessageBox(const char* text) {
     }
     const bool fromOwner = beginGuardedBox();
 
+    // Registered once, at the first box: it runs before the objects that
+    // were built before it are destroyed.
+    static const int exitHandler = std::atexit(closeBoxesAtExit);
+    (void)exitHandler;
+    ++boxesUp;
     bool shown = runOnGtkThread([text] { runBox(text); });
+    --boxesUp;
 
     endGuardedBox(fromOwner);
     if (!shown) std::fprintf(stderr, "ERROR: %s\n", text);
