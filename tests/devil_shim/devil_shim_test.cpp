@@ -22,20 +22,12 @@ namespace {
 
 using gltest::putBigEndian;
 using gltest::putChunk;
+using gltest::storedZlib;
 
 // A PNG of one stored deflate block: `raw` is the filtered rows.
 std::string pngOf(int width, int height, int depth, int colourType, const std::string& raw,
                   const std::vector<std::pair<const char*, std::string>>& chunks = {}) {
-    std::string zlib = "\x78\x01\x01";
-    const std::uint16_t len = std::uint16_t(raw.size());
-    zlib += std::string{char(len & 0xff), char(len >> 8), char(~len & 0xff), char((~len >> 8) & 0xff)};
-    zlib += raw;
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    putBigEndian(zlib, (b << 16) | a);
+    const std::string zlib = storedZlib(raw);
     std::string header;
     putBigEndian(header, std::uint32_t(width));
     putBigEndian(header, std::uint32_t(height));

@@ -54,15 +54,9 @@ inline void putChunk(std::string& out, const char* type, const std::string& data
     putBigEndian(out, crc32(typed));
 }
 
-// The file's bytes. One stored block holds at most 65535 bytes, enough for
-// pictures of up to about 16000 pixels.
-inline std::string encodePng(const Picture& p) {
-    std::string raw;
-    for (int y = 0; y < p.height; ++y) {
-        raw.push_back('\0');  // filter: none
-        for (int x = 0; x < p.width; ++x)
-            for (unsigned char c : p.at(x, y)) raw.push_back(char(c));
-    }
+// A zlib stream holding `raw` in one stored (uncompressed) block, at most
+// 65535 bytes.
+inline std::string storedZlib(const std::string& raw) {
     std::string zlib = "\x78\x01";
     zlib.push_back('\x01');  // final block, stored
     const std::uint16_t len = std::uint16_t(raw.size());
@@ -77,6 +71,19 @@ inline std::string encodePng(const Picture& p) {
         b = (b + a) % 65521;
     }
     putBigEndian(zlib, (b << 16) | a);
+    return zlib;
+}
+
+// The file's bytes. One stored block holds at most 65535 bytes, enough for
+// pictures of up to about 16000 pixels.
+inline std::string encodePng(const Picture& p) {
+    std::string raw;
+    for (int y = 0; y < p.height; ++y) {
+        raw.push_back('\0');  // filter: none
+        for (int x = 0; x < p.width; ++x)
+            for (unsigned char c : p.at(x, y)) raw.push_back(char(c));
+    }
+    const std::string zlib = storedZlib(raw);
 
     std::string header;
     putBigEndian(header, std::uint32_t(p.width));
