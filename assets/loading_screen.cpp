@@ -31,7 +31,7 @@ float percentDone(std::int32_t done, std::int32_t total) {
 }
 
 void drawBackground(const Draw2D& draw2D) {
-    draw2D.drawFullscreen(demo.startupTextures.getTextureId("Loading.jpg"));
+    draw2D.drawFullscreen(demo.startupTextures.getTextureId(kLoadingBackgroundName));
 }
 
 // One frame of the progress display: the background, then the percentage
@@ -45,7 +45,7 @@ float drawProgressFrame(const Draw2D& draw2D, float previousPercent) {
     glEnable(GL_TEXTURE_2D);
     const float depth = -1.8f - (11.0f - previousPercent / 11.0f);
     glTranslatef(-1.0f, -0.3f, depth);
-    demo.startupTextures.bind("Font.jpg");
+    demo.startupTextures.bind(kLoadingFontName);
 
     // Texture coordinates from the glyphs' own geometry (s = x, t = y in ems):
     // the picture repeats once per em across the text.

@@ -6,6 +6,10 @@
 
 class Draw2D;
 
+// The loading screen's background and font pictures, in startupTextures.
+constexpr const char* kLoadingBackgroundName = "Loading.jpg";
+constexpr const char* kLoadingFontName = "Font.jpg";
+
 // Catalogue entries the loading screen has processed so far (loaded or failed).
 // 0 at program start; only the loading screen changes it.
 extern std::int32_t loadedCount;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kModel = "Spikeball.obj";
+const std::string kModel = kShowModelName;
 constexpr float kGlowRadius = 3.0f;
 constexpr float kCrossfadeSeconds = 10.0f;
 

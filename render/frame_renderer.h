@@ -2,6 +2,9 @@
 
 #include "render/timeline.h"
 
+// The model the scene passes draw, by its file name in the ModelStore.
+constexpr const char* kShowModelName = "Spikeball.obj";
+
 // Draws the whole frame for the current music time and demo.currentRow, then
 // swaps the buffers. Leaves the window framebuffer bound with the full-window
 // viewport and the baseline GL state.

@@ -69,3 +69,10 @@ bool anyLayerShown() { return anyShown(kUnderlays) || anyShown(kOverlays); }
 void drawUnderlays() { drawGroup(kUnderlays); }
 
 void drawOverlays() { drawGroup(kOverlays); }
+
+std::vector<std::string> layerPictureNames() {
+    std::vector<std::string> names;
+    for (const Layer& layer : kUnderlays) names.push_back(layer.texture);
+    for (const Layer& layer : kOverlays) names.push_back(layer.texture);
+    return names;
+}

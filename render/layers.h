@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The 32 full-screen picture layers, moved and faded by sync tracks. Both
 // groups are drawn over whatever the window holds, underlays first, so every
 // overlay covers every underlay. Each layer's x, y and alpha tracks are read at
@@ -19,3 +22,7 @@ void drawOverlays();
 // Whether any layer of either group is drawn at demo.currentRow (its alpha
 // above 0). When none is, the layers leave the window as it was.
 bool anyLayerShown();
+
+// The names of the pictures of both groups, underlays first: every picture the
+// layers look up.
+std::vector<std::string> layerPictureNames();

@@ -5,6 +5,7 @@
 #include "assets/shader_program.h"
 #include "platform/message_box.h"
 #include "render/frame_buffer.h"
+#include "render/shader_files.h"
 
 namespace {
 // The particle targets are multisampled whatever the viewer chose.
@@ -31,7 +32,7 @@ bool ParticleEffect::init(int width, int height) {
         return false;
     }
 
-    particleShader = new ShaderProgram("Data/Shaders/Particles.vert", "Data/Shaders/Particles.frag");
+    particleShader = new ShaderProgram(kParticleShaderFiles.vertex, kParticleShaderFiles.fragment);
     particleShader->bind();
     particleShader->keepFixedUniforms(setParticleUniforms);
 

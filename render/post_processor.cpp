@@ -6,10 +6,9 @@
 #include "platform/message_box.h"
 #include "render/draw2d.h"
 #include "render/frame_buffer.h"
+#include "render/shader_files.h"
 
 namespace {
-constexpr const char* kFilterVertexPath = "Data/Shaders/Filters.vert";
-constexpr const char* kFilterFragmentPath = "Data/Shaders/Filters.frag";
 // "filterNumber" 1 selects the one-dimensional glow kernel of Filters.frag.
 constexpr int kGlowFilter = 1;
 }  // namespace
@@ -62,7 +61,7 @@ bool PostProcessor::init(int width, int height) {
         return false;
     }
 
-    filter = new ShaderProgram(kFilterVertexPath, kFilterFragmentPath);
+    filter = new ShaderProgram(kFilterShaderFiles.vertex, kFilterShaderFiles.fragment);
     filter->bind();
     filter->keepFixedUniforms(setFilterUniforms);
 

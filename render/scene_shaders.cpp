@@ -5,6 +5,7 @@
 #include "app/demo_state.h"
 #include "assets/shader_program.h"
 #include "platform/message_box.h"
+#include "render/shader_files.h"
 
 namespace {
 
@@ -52,15 +53,15 @@ bool initSceneShaders() {
     }
 
     // Each setter acts on the program bound just before it.
-    demo.normalMapShader = new ShaderProgram("Data/Shaders/NormalMap.vert", "Data/Shaders/NormalMap.frag");
+    demo.normalMapShader = new ShaderProgram(kNormalMapShaderFiles.vertex, kNormalMapShaderFiles.fragment);
     demo.normalMapShader->bind();
     demo.normalMapShader->keepFixedUniforms(setNormalMapUniforms);
 
-    demo.sineShader = new ShaderProgram("Data/Shaders/test.vert", "Data/Shaders/test.frag");
+    demo.sineShader = new ShaderProgram(kSineShaderFiles.vertex, kSineShaderFiles.fragment);
     demo.sineShader->bind();
     demo.sineShader->keepFixedUniforms(setSineUniforms);
 
-    demo.modelShader = new ShaderProgram("Data/Shaders/Model.vert", "Data/Shaders/Model.frag");
+    demo.modelShader = new ShaderProgram(kModelShaderFiles.vertex, kModelShaderFiles.fragment);
     demo.modelShader->bind();
     demo.modelShader->keepFixedUniforms(setModelUniforms);
 

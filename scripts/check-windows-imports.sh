@@ -6,9 +6,9 @@
 # Usage: scripts/check-windows-imports.sh FOLDER
 set -uo pipefail
 folder=$1
-# DLLs every Windows 10 and 11 installation has.
-system_dlls="kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comctl32 comdlg32 winmm opengl32 glu32 msvcrt
-  ws2_32 version imm32 setupapi dinput dinput8 dsound ddraw dxgi shlwapi crypt32 bcrypt ntdll winspool"
+# DLLs every Windows 10 and 11 installation has (the release command reads
+# the same list).
+system_dlls=$(grep -v -e '^#' -e '^$' -e '\*' "$(dirname "$0")/../release/windows_system_dlls.txt" | sed 's/\.[a-z]*$//')
 missing=0
 shopt -s nullglob nocaseglob
 for file in "$folder"/*.exe "$folder"/*.dll; do

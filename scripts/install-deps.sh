@@ -21,6 +21,8 @@ run_packages=(
   libpng-dev libjpeg-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core
   # software GL, for machines without a GL driver of their own
   libgl1-mesa-dri
+  # the release archives (zip and tar.gz) that emberwick-release writes
+  libarchive-dev
 )
 test_packages=(
   # test and benchmark frameworks
@@ -31,6 +33,8 @@ test_packages=(
   libtinyobjloader-dev
   # listening to and measuring the soundtrack by hand (not needed by the build)
   sox libsox-fmt-mp3
+  # listing and unpacking the release archives in their tests
+  libarchive-tools
   # the virtual X server the tests run under, and driving windows on it
   xvfb xauth xdotool
   # screenshots of the setup dialog in the end-to-end tests
