@@ -18,12 +18,16 @@ namespace {
 // one date throughout.
 struct Writer {
     archive* out = nullptr;
+    std::string archiveName;
     std::time_t now = std::time(nullptr);
     std::string error;
 
+    // The system's reason when there is one ("No space left on device"),
+    // else libarchive's.
     bool fail(const std::string& what) {
+        const int number = out ? archive_errno(out) : errno;
         const char* reason = out ? archive_error_string(out) : nullptr;
-        error = what + ": " + (reason ? reason : std::strerror(errno));
+        error = what + ": " + (number > 0 || !reason ? std::strerror(number > 0 ? number : errno) : reason);
         return false;
     }
 
@@ -36,11 +40,12 @@ struct Writer {
         archive_entry_set_mtime(entry, now, 0);
         const int result = archive_write_header(out, entry);
         archive_entry_free(entry);
-        return result == ARCHIVE_OK || fail("cannot write " + path);
+        return result == ARCHIVE_OK || fail("cannot write " + archiveName + " (at " + path + ")");
     }
 
     bool data(const std::string& path, const void* bytes, std::size_t size) {
-        return size == 0 || archive_write_data(out, bytes, size) == la_ssize_t(size) || fail("cannot write " + path);
+        return size == 0 || archive_write_data(out, bytes, size) == la_ssize_t(size) ||
+               fail("cannot write " + archiveName + " (at " + path + ")");
     }
 
     bool folder(const std::string& path) { return header(path + "/", AE_IFDIR, 0755, 0); }
@@ -141,6 +146,7 @@ bool writeArchive(const std::string& finalPath, ArchiveFormat format, const std:
     fchmod(fd, 0666 & ~mask);
 
     Writer writer;
+    writer.archiveName = finalPath;
     writer.out = archive_write_new();
     bool ok = true;
     if (format == ArchiveFormat::Zip) {
@@ -150,7 +156,7 @@ bool writeArchive(const std::string& finalPath, ArchiveFormat format, const std:
              archive_write_add_filter_gzip(writer.out) == ARCHIVE_OK;
     }
     ok = ok && archive_write_open_fd(writer.out, fd) == ARCHIVE_OK;
-    if (!ok) writer.fail("cannot start " + name);
+    if (!ok) writer.fail("cannot start " + finalPath);
 
     std::set<std::string> folders{topFolder}, expected;
     ok = ok && writer.folder(topFolder);
@@ -164,13 +170,13 @@ bool writeArchive(const std::string& finalPath, ArchiveFormat format, const std:
         expected.insert(path);
     }
     // Closing writes the compressed tail; a full disk may show only here.
-    if (archive_write_close(writer.out) != ARCHIVE_OK && ok) ok = writer.fail("cannot write " + name);
+    if (archive_write_close(writer.out) != ARCHIVE_OK && ok) ok = writer.fail("cannot write " + finalPath);
     archive_write_free(writer.out);
     writer.out = nullptr;
-    if (ok && fsync(fd) != 0) ok = writer.fail("cannot write " + name);
-    if (close(fd) != 0 && ok) ok = writer.fail("cannot write " + name);
+    if (ok && fsync(fd) != 0) ok = writer.fail("cannot write " + finalPath);
+    if (close(fd) != 0 && ok) ok = writer.fail("cannot write " + finalPath);
     if (ok && !verifyArchive(temporaryPath, topFolder, expected, writer.error)) {
-        writer.error = name + " is not sound: " + writer.error;
+        writer.error = finalPath + " is not sound: " + writer.error;
         ok = false;
     }
     if (!ok) {

@@ -16,3 +16,7 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/scripts/mingw-w64-x86
 cmake --build "$build" -j"$(nproc)"
 # Every DLL the programs import must be beside them or a part of Windows.
 "$root/scripts/check-windows-imports.sh" "$build"
+# The Linux build's release kit gets the Windows player and the DLLs beside
+# it, for emberwick-release to pack.
+kit="$host/release-kit/windows-x64"
+rm -rf "$kit" && mkdir -p "$kit" && cp "$build/emberwick.exe" "$build"/*.dll "$kit/"

@@ -29,32 +29,9 @@ xdotool key Tab Tab Tab Tab space Tab Tab space
 sleep 0.5
 xdotool key Return
 
-# Answers the next "ERROR" box if one comes within $1 seconds (pressing
-# Return on it until it goes); false if none does. Leaves a picture of each
-# box in the Windows build folder.
-answer_box() {
-    local box
-    for ((i = 0; i < $1 * 2; i++)); do
-        box=$(windows_named "^ERROR\$" | head -1)
-        if [ -n "$box" ]; then
-            import -window "$box" "$windows/windows-box-$boxes.png" 2>/dev/null
-            boxes=$((boxes + 1))
-            for ((try = 0; try < 10; try++)); do
-                focus "$box"
-                xdotool key Return
-                sleep 0.5
-                windows_named "^ERROR\$" | grep -qx "$box" || return 0
-            done
-            fail "the box $box was not answered by Return"
-        fi
-        kill -0 "$player" 2>/dev/null || return 1
-        sleep 0.5
-    done
-    return 1
-}
-
 # Escape is not pressed before the boxes of start-up are answered: a box
 # takes the keyboard when it comes, and Escape would answer it.
+box_pictures=$windows
 boxes=0
 answer_box 180 || fail "no message box came ($(cat "$work/player.txt"))"
 grep -q "DevIL failed to load: UL02.png" "$work/player.txt" ||

@@ -30,3 +30,28 @@ differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null; }
 # Wine's windows do not always report taking the focus: never wait for it
 # longer than a few seconds.
 focus() { timeout 3 xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null; sleep 0.2; }
+
+# Answers the next "ERROR" box if one comes within $1 seconds (pressing
+# Return on it until it goes); false if none does or the process $player
+# has ended. Counts the boxes in $boxes and leaves a picture of each in
+# $box_pictures/windows-box-N.png when box_pictures is set.
+answer_box() {
+    local box
+    for ((i = 0; i < $1 * 2; i++)); do
+        box=$(windows_named "^ERROR\$" | head -1)
+        if [ -n "$box" ]; then
+            [ -n "${box_pictures:-}" ] && import -window "$box" "$box_pictures/windows-box-$boxes.png" 2>/dev/null
+            boxes=$((boxes + 1))
+            for ((try = 0; try < 10; try++)); do
+                focus "$box"
+                xdotool key Return
+                sleep 0.5
+                windows_named "^ERROR\$" | grep -qx "$box" || return 0
+            done
+            fail "the box $box was not answered by Return"
+        fi
+        kill -0 "$player" 2>/dev/null || return 1
+        sleep 0.5
+    done
+    return 1
+}
