@@ -55,7 +55,13 @@ void stopShow() {
 }
 
 int startDemo() {
-    if (!startShow()) return -1;
+    if (!startShow()) {
+        // A failure after the window opened full screen: SDL gives the
+        // display its mode back at exit, as after a run (the X server keeps
+        // a mode a client set after the client has gone).
+        std::atexit(SDL_Quit);
+        return -1;
+    }
     startDirectoryWatcher(demo.directoryWatcher);
     runMainLoop(renderFrame);
     stopShow();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package that "cmake --build <build> --target package" makes, as a
-# person unpacking it would find it: the three programs (stripped), the Data
+# person unpacking it would find it: the four programs (stripped) and the
+# release command's Linux player with its run path, the Data
 # tree, the launcher that starts the player where Data is, the icon, the
 # manual pages and the documents under /usr; control fields that name the
 # shared libraries and recommend ffmpeg and xvfb; folders 0755 whatever the
@@ -39,7 +40,7 @@ dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack $deb"
 usr=$root/usr
 
 # Contents.
-for program in emberwick emberwick-capture emberwick-studio; do
+for program in emberwick emberwick-capture emberwick-studio emberwick-release; do
     [ -x "$usr/bin/$program" ] || fail "no $program in /usr/bin"
     readelf -S "$usr/bin/$program" | grep -q -E '\.symtab|\.debug_' && fail "$program is not stripped"
 done
@@ -54,7 +55,11 @@ launcher=$usr/share/applications/emberwick.desktop
 grep -qx 'Exec="/usr/bin/emberwick"' "$launcher" || fail "the launcher runs $(grep '^Exec=' "$launcher")"
 grep -qx 'Path=/usr/share/emberwick' "$launcher" || fail "the launcher starts in $(grep '^Path=' "$launcher")"
 pages=("$usr/share/man/man6/emberwick.6.gz" "$usr/share/man/man1/emberwick-capture.1.gz"
-    "$usr/share/man/man1/emberwick-studio.1.gz")
+    "$usr/share/man/man1/emberwick-studio.1.gz" "$usr/share/man/man1/emberwick-release.1.gz")
+# The release command's kit: the Linux player with its run path into lib/.
+kit_player=$usr/lib/emberwick/release-kit/linux-x86_64/emberwick
+[ -x "$kit_player" ] || fail "no release player at $kit_player"
+readelf -d "$kit_player" | grep -q 'RPATH.*\[\$ORIGIN/lib\]' || fail "the release player has no run path \$ORIGIN/lib"
 for page in "${pages[@]}"; do
     [ -f "$page" ] || fail "no manual page $page"
 done
@@ -66,7 +71,7 @@ zcat "$usr/share/doc/emberwick/changelog.gz" | head -1 | grep -q "^emberwick ($v
 
 # The packaged programs: their version, and a still from the packaged Data
 # that equals the build's capture of the same moment.
-for program in emberwick-capture emberwick-studio; do
+for program in emberwick-capture emberwick-studio emberwick-release; do
     printed=$("$usr/bin/$program" --version) || fail "$program --version failed"
     [ "$printed" = "$program $version" ] || fail "$program --version printed '$printed'"
 done
@@ -83,7 +88,7 @@ for page in "${pages[@]}"; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
 done
-for program in emberwick-capture emberwick-studio; do
+for program in emberwick-capture emberwick-studio emberwick-release; do
     text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/$program.1.gz" 2>/dev/null)
     for option in $("$usr/bin/$program" --help | grep -o -E -- '--[a-z]+' | sort -u); do
         grep -q -F -- "$option" <<<"$text" || fail "the manual page of $program does not mention $option"
