@@ -7,6 +7,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -261,26 +262,32 @@ TEST_F(ReleaseArchiveTest, LeavesNothingWhenItCannotWriteOrWhenAnEntryWouldLeave
     EXPECT_FALSE(writeArchive(folder + "/b.zip", ArchiveFormat::Zip, "show", {{"x", folder + "/gone", "", false}},
                               temporary, error));
     EXPECT_NE(error.find("cannot read " + folder + "/gone"), std::string::npos) << error;
-    // A disk that fills: files may grow to 64 KiB only.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
+    // A disk that fills: in a child whose files may grow to 64 KiB only (the
+    // limit stays out of this process), which says by its status whether the
+    // write failed with the system's reason.
     for (ArchiveFormat format : {ArchiveFormat::Zip, ArchiveFormat::TarGz}) {
-        // Bytes that do not compress away.
-        std::mt19937 random(7);
-        std::vector<ArchiveFile> big(8);
-        for (std::size_t i = 0; i < big.size(); ++i) {
-            big[i].path = "f" + std::to_string(i);
-            for (int j = 0; j < 100000; ++j) big[i].text += char(random());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small;
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+            // Bytes that do not compress away.
+            std::mt19937 random(7);
+            std::vector<ArchiveFile> big(8);
+            for (std::size_t i = 0; i < big.size(); ++i) {
+                big[i].path = "f" + std::to_string(i);
+                for (int j = 0; j < 100000; ++j) big[i].text += char(random());
+            }
+            const bool written = writeArchive(folder + "/c.zip", format, "show", big, temporary, error);
+            _exit(!written && error.find(std::strerror(EFBIG)) != std::string::npos ? 0 : 1);
         }
-        EXPECT_FALSE(writeArchive(folder + "/c.zip", format, "show", big, temporary, error));
-        EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write past the limit was not refused with its reason";
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"source.bin"}));
 }
 
