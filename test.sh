@@ -2,10 +2,11 @@
 # Installs what is missing, builds the player, then runs every test twice:
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 # and once as shipped (build/); last, each fuzz harness runs for 20 s
-# (build-fuzz/). GL and end-to-end tests run on a virtual X server started
-# here. The Windows programs are cross-built (build-windows/) and tested under
-# Wine after the plain run. In between, the tests of the start-up's threads
-# run once more built with ThreadSanitizer (build-tsan/). Exits non-zero when any test fails.
+# (build-fuzz/). GL tests run on a virtual X server started here, each
+# end-to-end test on one of its own. The Windows programs are cross-built
+# (build-windows/) and tested under Wine after the plain run. In between, the
+# tests of the start-up's threads run once more built with ThreadSanitizer
+# (build-tsan/). Exits non-zero when any test fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -34,12 +35,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # connections that tests open while a short-lived client is leaving.
 xvfb=(xvfb-run -a -s "-screen 0 1280x720x24 -noreset")
 
+# Two tests or more at a time (-j): each end-to-end test brings an X server of
+# its own, and the tests that open windows on this one take it in turn (see
+# tests/CMakeLists.txt).
 echo "== tests, sanitizer build =="
-"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600
+"${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600 -j"$(nproc)"
 sanitized=$?
 
 echo "== tests =="
-"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600
+"${xvfb[@]}" ctest --test-dir "$root/build" --output-on-failure --timeout 600 -j"$(nproc)"
 plain=$?
 
 # The Windows programs, cross-built with MinGW-w64 (their libraries from
