@@ -2,7 +2,7 @@
 # Runs the command "$@" (an end-to-end test) on an X server of its own: a
 # 1280x720, 24-bit Xvfb that keeps its state when its last client leaves, as
 # test.sh's. Each test then has the screen, its focus, keyboard and pointer to
-# itself, and finds only its own windows, so that tests may run side by side.
+# itself, and finds only its own windows, while other tests use other screens.
 # Xvfb picks a free display number itself and names it on descriptor 3
 # (-displayfd): servers started at the same moment never race for a number.
 # Clients need the cookie of the authority file named by XAUTHORITY.
