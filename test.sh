@@ -35,9 +35,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # connections that tests open while a short-lived client is leaving.
 xvfb=(xvfb-run -a -s "-screen 0 1280x720x24 -noreset")
 
-# Two tests or more at a time (-j): each end-to-end test brings an X server of
-# its own, and the tests that open windows on this one take it in turn (see
-# tests/CMakeLists.txt).
+# A test per core at a time (-j): the end-to-end tests, one after another,
+# each on an X server of its own, beside the other tests; those that open
+# windows on this server take it in turn (see tests/CMakeLists.txt).
 echo "== tests, sanitizer build =="
 "${xvfb[@]}" ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout 600 -j"$(nproc)"
 sanitized=$?
@@ -58,7 +58,8 @@ windows=$?
 # The tests that run the start-up's helper threads (decoding ahead of the
 # loading screen, the soundtrack decoded ahead and for a reload), built with
 # ThreadSanitizer, and the watcher's thread with the studio reading its changes.
-# Only these targets are built there; their tests need the build's shaders.
+# Only these targets are built there, each from the sources that hold these
+# tests (tests/CMakeLists.txt lists them); their tests need the build's shaders.
 echo "== start-up threads, ThreadSanitizer build =="
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DEMBERWICK_TSAN=ON -DEMBERWICK_BENCH=OFF >/dev/null &&
