@@ -49,7 +49,9 @@ plain=$?
 # The Windows programs, cross-built with MinGW-w64 (their libraries from
 # Debian's sources, kept in build-windows/deps for the next run), and their
 # tests under Wine on the virtual X server: the Windows platform layer, the
-# capture's frames against the Linux capture's, the player end to end.
+# capture's frames against the Linux capture's, the player end to end; then
+# the release archives, which need both players (tests/release/): each played
+# from a read-only folder, and every rule check made to fail.
 echo "== Windows build, tests under Wine =="
 "$root/scripts/build-windows.sh" "$root/build-windows" "$root/build" &&
   "${xvfb[@]}" ctest --test-dir "$root/build-windows" --output-on-failure --timeout 900
