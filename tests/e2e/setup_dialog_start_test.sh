@@ -19,11 +19,7 @@ fi
 geometry=$(xdotool getwindowgeometry "$dialog")
 echo "setup dialog: $geometry"
 
-focus "$dialog"
-# Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
-xdotool key Tab Tab Tab Tab space Tab Tab space
-sleep 0.3
-xdotool key Return
+start_windowed "$dialog"
 
 show=$(wait_for_window "$kCaption" 30 "$dialog") || fail "Enter did not open the show's window"
 kill -0 "$player" 2>/dev/null || fail "the player ended before the show ran"

@@ -64,11 +64,7 @@ cd "$show" || fail "cannot enter $show"
 player=$!
 dialog=$(wait_for_window "$kCaption" 20) || fail "the setup dialog did not appear"
 sleep 1
-focus "$dialog"
-# Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
-xdotool key Tab Tab Tab Tab space Tab Tab space
-sleep 0.3
-xdotool key Return
+start_windowed "$dialog"
 window=$(wait_for_window "$kCaption" 30 "$dialog") || fail "Enter did not open the show's window"
 # Every bundled library the player loaded came from the archive.
 sleep 3

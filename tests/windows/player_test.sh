@@ -23,11 +23,7 @@ player=$!
 dialog=$(wait_for_window "$kCaption" 60) || fail "the setup dialog did not appear"
 sleep 2
 import -window root "$windows/windows-setup-dialog.png" 2>/dev/null || echo "note: no screenshot taken"
-focus "$dialog"
-# Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
-xdotool key Tab Tab Tab Tab space Tab Tab space
-sleep 0.5
-xdotool key Return
+start_windowed "$dialog"
 
 # Escape is not pressed before the boxes of start-up are answered: a box
 # takes the keyboard when it comes, and Escape would answer it.
@@ -39,15 +35,7 @@ grep -q "DevIL failed to load: UL02.png" "$work/player.txt" ||
 # Without a sound device the music's box comes once the loading has ended.
 answer_box 120
 show=$(wait_for_window "$kCaption" 5 "$dialog") || fail "no show window appeared"
-ended=
-for ((round = 0; round < 30; round++)); do
-    answer_box 1 && continue
-    hold_escape "$show"
-    if wait_for_exit "$player" 2; then
-        ended=1
-        break
-    fi
-done
+end_show_with_escape "$show"
 echo "message boxes answered: $boxes"
 echo "the player wrote: $(cat "$work/player.txt")"
 [ -n "$ended" ] || fail "Escape did not end the show ($(cat "$work/player.txt"))"

@@ -39,24 +39,12 @@ on_wine ./demo.exe >"$work/player.txt" 2>&1 &
 player=$!
 dialog=$(wait_for_window "$kCaption" 60) || fail "the setup dialog did not appear"
 sleep 2
-focus "$dialog"
-# Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
-xdotool key Tab Tab Tab Tab space Tab Tab space
-sleep 0.5
-xdotool key Return
+start_windowed "$dialog"
 # Wine has no sound device here: its box comes once the loading has ended.
 boxes=0
 answer_box 180
 window=$(wait_for_window "$kCaption" 10 "$dialog") || fail "no show window appeared ($(cat "$work/player.txt"))"
-ended=
-for ((round = 0; round < 30; round++)); do
-    answer_box 1 && continue
-    hold_escape "$window"
-    if wait_for_exit "$player" 2; then
-        ended=1
-        break
-    fi
-done
+end_show_with_escape "$window"
 player=
 echo "message boxes answered: $boxes"
 [ -n "$ended" ] || fail "Escape did not end the show ($(cat "$work/player.txt"))"

@@ -91,6 +91,17 @@ start_with_default_options() {
     xdotool key Tab Tab Tab Tab Tab Tab space Return
 }
 
+# In the setup dialog $1, unticks "Fullscreen" and "Multisampling" (this
+# server has no 8-sample visuals), then presses Enter: the show opens in a
+# window of the desktop size.
+start_windowed() {
+    focus "$1"
+    # Tab order from "Start": Quit, resolution, aspect, Fullscreen, Vertical sync, Multisampling.
+    xdotool key Tab Tab Tab Tab space Tab Tab space
+    sleep 0.5
+    xdotool key Return
+}
+
 # Prints the ids (decimal) of the viewable children of the root window, top first.
 viewable_top_level_windows() {
     local id

@@ -55,3 +55,18 @@ answer_box() {
     done
     return 1
 }
+
+# Ends the show in window $1 as a viewer does: answers any box that comes,
+# else holds Escape, until the process $player ends (within about a minute);
+# sets `ended` (1 when it did) and exit_status.
+end_show_with_escape() {
+    ended=
+    for ((round = 0; round < 30; round++)); do
+        answer_box 1 && continue
+        hold_escape "$1"
+        if wait_for_exit "$player" 2; then
+            ended=1
+            return 0
+        fi
+    done
+}
