@@ -331,7 +331,7 @@ void handleEvents(Studio& studio) {
             studio.schedule.overlayChanged();
             taken = studio.ui.handleEvent(event);
         } else if (studio.ui.ready()) {
-            studio.ui.handleEvent(event);  // keeps its key and button state whole
+            studio.ui.followEvent(event);  // keeps its key and button state whole
         }
         // While a question is open its keys answer it and nothing else acts;
         // closing the window answers it too, as Escape does.

@@ -11,8 +11,10 @@ namespace {
 constexpr const char* kFontPattern = "Liberation Sans";
 constexpr float kFontPixels = 15.0f;
 
-// SDL 1.2's key symbols are below 512, ImGui's KeysDown size.
-constexpr int kKeySlots = int(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]));
+// SDL 1.2's key symbols are below SDLK_LAST, within ImGui's KeysDown.
+constexpr int kKeySlots = SDLK_LAST;
+static_assert(kKeySlots <= int(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0])),
+              "every SDL 1.2 key symbol has a place in ImGui's key table");
 
 void mapKeys(ImGuiIO& io) {
     io.KeyMap[ImGuiKey_Tab] = SDLK_TAB;
@@ -44,6 +46,31 @@ void setModifiers(ImGuiIO& io, SDLMod mod) {
     io.KeyShift = (mod & KMOD_SHIFT) != 0;
     io.KeyAlt = (mod & KMOD_ALT) != 0;
     io.KeySuper = (mod & KMOD_META) != 0;
+}
+
+// The modifier that key `sym` holds down, or KMOD_NONE.
+SDLMod modifierOfKey(int sym) {
+    switch (sym) {
+        case SDLK_LCTRL: return KMOD_LCTRL;
+        case SDLK_RCTRL: return KMOD_RCTRL;
+        case SDLK_LSHIFT: return KMOD_LSHIFT;
+        case SDLK_RSHIFT: return KMOD_RSHIFT;
+        case SDLK_LALT: return KMOD_LALT;
+        case SDLK_RALT: return KMOD_RALT;
+        case SDLK_LMETA: return KMOD_LMETA;
+        case SDLK_RMETA: return KMOD_RMETA;
+        default: return KMOD_NONE;
+    }
+}
+
+// SDL 1.2's mouse buttons 1 to 3 as ImGui's 0 (left), 1 (right), 2 (middle).
+int imguiButton(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
 }
 
 }  // namespace
@@ -92,7 +119,11 @@ bool ToolsUi::init(std::string& error) {
     return true;
 }
 
-bool ToolsUi::handleEvent(const SDL_Event& event) {
+bool ToolsUi::handleEvent(const SDL_Event& event) { return feed(event, true); }
+
+void ToolsUi::followEvent(const SDL_Event& event) { feed(event, false); }
+
+bool ToolsUi::feed(const SDL_Event& event, bool framesFollow) {
     if (!started) return false;
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
@@ -101,8 +132,20 @@ bool ToolsUi::handleEvent(const SDL_Event& event) {
         case SDL_KEYUP: {
             const bool down = event.type == SDL_KEYDOWN;
             const int sym = int(event.key.keysym.sym);
-            if (sym >= 0 && sym < kKeySlots) io.KeysDown[sym] = down;
-            setModifiers(io, event.key.keysym.mod);
+            if (sym >= 0 && sym < kKeySlots) {
+                const std::size_t slot = std::size_t(sym);
+                if (down) {
+                    io.KeysDown[sym] = true;
+                    keysPressed.set(slot, framesFollow);
+                    keysLetGo.reset(slot);
+                } else if (framesFollow && keysPressed.test(slot)) {
+                    keysLetGo.set(slot);  // ImGui has not seen it down yet
+                } else {
+                    io.KeysDown[sym] = false;
+                    keysPressed.reset(slot);
+                    keysLetGo.reset(slot);
+                }
+            }
             const Uint16 typed = event.key.keysym.unicode;
             if (down && typed >= 32 && typed != 127) io.AddInputCharacterUTF16(typed);
             return io.WantCaptureKeyboard || io.WantTextInput;
@@ -114,20 +157,32 @@ bool ToolsUi::handleEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONUP: {
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
             io.MousePos = ImVec2(float(event.button.x), float(event.button.y));
-            switch (event.button.button) {
-                case SDL_BUTTON_LEFT: io.MouseDown[0] = down; break;
-                case SDL_BUTTON_RIGHT: io.MouseDown[1] = down; break;
-                case SDL_BUTTON_MIDDLE: io.MouseDown[2] = down; break;
-                case SDL_BUTTON_WHEELUP: if (down) io.MouseWheel += 1.0f; break;
-                case SDL_BUTTON_WHEELDOWN: if (down) io.MouseWheel -= 1.0f; break;
-                default: break;
+            if (event.button.button == SDL_BUTTON_WHEELUP && down) io.MouseWheel += 1.0f;
+            if (event.button.button == SDL_BUTTON_WHEELDOWN && down) io.MouseWheel -= 1.0f;
+            const int button = imguiButton(event.button.button);
+            if (button >= 0) {
+                const unsigned bit = 1u << button;
+                if (down) {
+                    io.MouseDown[button] = true;
+                    buttonsPressed = framesFollow ? buttonsPressed | bit : buttonsPressed & ~bit;
+                    buttonsLetGo &= ~bit;
+                } else if (framesFollow && (buttonsPressed & bit)) {
+                    buttonsLetGo |= bit;  // a click within one frame
+                } else {
+                    io.MouseDown[button] = false;
+                    buttonsPressed &= ~bit;
+                    buttonsLetGo &= ~bit;
+                }
             }
             return io.WantCaptureMouse;
         }
         case SDL_ACTIVEEVENT:
             // Keys let go of while the window had no focus never come up.
-            if ((event.active.state & SDL_APPINPUTFOCUS) && !event.active.gain)
+            if ((event.active.state & SDL_APPINPUTFOCUS) && !event.active.gain) {
                 for (bool& key : io.KeysDown) key = false;
+                keysPressed.reset();
+                keysLetGo.reset();
+            }
             if ((event.active.state & SDL_APPMOUSEFOCUS) && !event.active.gain)
                 io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
             return false;
@@ -141,7 +196,12 @@ void ToolsUi::beginFrame(int width, int height, double seconds) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(float(width), float(height));
     io.DeltaTime = seconds > 1e-4 ? float(seconds) : 1e-4f;  // ImGui wants time to pass
-    setModifiers(io, SDL_GetModState());
+    // A modifier let go of since the last frame still holds for the key
+    // pressed with it (Ctrl+A typed faster than a frame).
+    unsigned mod = SDL_GetModState();
+    for (int sym = 0; sym < kKeySlots; ++sym)
+        if (keysLetGo.test(std::size_t(sym))) mod |= modifierOfKey(sym);
+    setModifiers(io, SDLMod(mod));
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
     inFrame = true;
@@ -152,6 +212,17 @@ void ToolsUi::draw() {
     ImGui::SetCurrentContext(context);
     ImGui::Render();
     inFrame = false;
+    // The frame has seen every key and button pressed since the last one
+    // down (its widgets read them while it is built); those already let go
+    // of come up for the next.
+    ImGuiIO& io = ImGui::GetIO();
+    for (int sym = 0; sym < kKeySlots; ++sym)
+        if (keysLetGo.test(std::size_t(sym))) io.KeysDown[sym] = false;
+    for (int button = 0; button < 3; ++button)
+        if (buttonsLetGo & (1u << button)) io.MouseDown[button] = false;
+    keysPressed.reset();
+    keysLetGo.reset();
+    buttonsPressed = buttonsLetGo = 0;
     ImDrawData* data = ImGui::GetDrawData();
     if (!data || data->CmdListsCount == 0) return;
     const OverlayGlState overlay(int(data->DisplaySize.x), int(data->DisplaySize.y));

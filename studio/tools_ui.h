@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <bitset>
 #include <string>
 
 // The studio's tools UI: a Dear ImGui context fed from SDL 1.2's events and
@@ -24,8 +25,15 @@ public:
 
     // Passes one event on to ImGui. True when ImGui takes it for itself (a
     // click on one of its windows, typing into a field): the studio then
-    // does not act on it.
+    // does not act on it. A key or button pressed and let go of before the
+    // next frame is seen down in that frame and up in the one after, so a
+    // press quicker than a frame still counts, with the modifiers held for it.
     bool handleEvent(const SDL_Event& event);
+
+    // Keeps ImGui's key and button state whole while no UI frames are drawn:
+    // what is let go of comes up at once, so that nothing pressed meanwhile
+    // shows as pressed when the UI is next drawn.
+    void followEvent(const SDL_Event& event);
 
     // Starts a UI frame for a `width` x `height` window, `seconds` after the
     // previous one, and makes the context current. ImGui calls describing the
@@ -45,7 +53,15 @@ public:
     void release();
 
 private:
+    bool feed(const SDL_Event& event, bool framesFollow);
+
     bool started = false;
+    // Keys and buttons pressed since the last frame, and those of them
+    // already let go of (their release waits for the frame after).
+    std::bitset<SDLK_LAST> keysPressed;
+    std::bitset<SDLK_LAST> keysLetGo;
+    unsigned buttonsPressed = 0;
+    unsigned buttonsLetGo = 0;
     bool inFrame = false;
     struct ImGuiContext* context = nullptr;
 };

@@ -1,0 +1,199 @@
+// The tools UI's input on a slow frame: keys, modifiers and clicks pressed and
+// let go of between two frames still reach ImGui's widgets (Ctrl+A, a value
+// typed and entered, a button clicked), and nothing pressed while no UI frames
+// are drawn shows as pressed when they start again.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gl/gl_context.h"
+#include "studio/tools_ui.h"
+
+namespace {
+
+using gltest::kWindowHeight;
+using gltest::kWindowWidth;
+
+SDL_Event keyEvent(bool down, SDLKey sym, int mod = KMOD_NONE, Uint16 unicode = 0) {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = SDLMod(mod);
+    event.key.keysym.unicode = down ? unicode : 0;
+    return event;
+}
+
+SDL_Event buttonEvent(bool down, int x, int y) {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = Uint16(x);
+    event.button.y = Uint16(y);
+    return event;
+}
+
+SDL_Event focusLost() {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_ACTIVEEVENT;
+    event.active.gain = 0;
+    event.active.state = SDL_APPINPUTFOCUS;
+    return event;
+}
+
+class ToolsUiInputTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        gltest::setBaseline();
+        std::string error;
+        ASSERT_TRUE(ui.init(error)) << error;
+    }
+    void TearDown() override {
+        if (!gltest::openContext().empty()) return;
+        ui.release();
+        gltest::setBaseline();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    // The events of one slow frame, all handled before it starts.
+    void handle(const std::vector<SDL_Event>& events) {
+        for (const SDL_Event& event : events) ui.handleEvent(event);
+    }
+
+    // One UI frame; `widgets` describes it.
+    void frame(const std::function<void()>& widgets = {}) {
+        ui.beginFrame(kWindowWidth, kWindowHeight, 1.0 / 60.0);
+        if (widgets) widgets();
+        ui.draw();
+    }
+
+    static bool pressed(SDLKey sym) { return ImGui::IsKeyPressed(int(sym), false); }
+    static bool down(SDLKey sym) { return ImGui::IsKeyDown(int(sym)); }
+
+    ToolsUi ui;
+};
+
+TEST_F(ToolsUiInputTest, AKeyLetGoOfWithinAFrameIsDownForOneFrame) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool downInFirstFrame;
+    };
+    const std::vector<Case> cases = {
+        {"pressed and let go of", {keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN)}, true},
+        {"pressed twice",
+         {keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN), keyEvent(true, SDLK_RETURN),
+          keyEvent(false, SDLK_RETURN)},
+         true},
+        {"let go of after the window lost focus",
+         {keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN), focusLost()},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle(c.events);
+        bool first = false, firstPressed = false, second = true;
+        frame([&] {
+            first = down(SDLK_RETURN);
+            firstPressed = pressed(SDLK_RETURN);
+        });
+        frame([&] { second = down(SDLK_RETURN); });
+        EXPECT_EQ(first, c.downInFirstFrame);
+        EXPECT_EQ(firstPressed, c.downInFirstFrame);
+        EXPECT_FALSE(second);
+    }
+}
+
+TEST_F(ToolsUiInputTest, AKeyHeldAcrossFramesComesUpWhenLetGo) {
+    handle({keyEvent(true, SDLK_LEFT)});
+    bool first = false, second = false, third = true;
+    frame([&] { first = pressed(SDLK_LEFT); });
+    frame([&] { second = down(SDLK_LEFT) && !pressed(SDLK_LEFT); });
+    handle({keyEvent(false, SDLK_LEFT)});
+    frame([&] { third = down(SDLK_LEFT); });
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(third);
+}
+
+// The value field as the track editor has it: Ctrl+A, the value typed, Enter,
+// each pressed and let go of before the next frame.
+TEST_F(ToolsUiInputTest, AValueTypedSelectedAndEnteredWithinSlowFramesIsTaken) {
+    char text[32] = "0.5";
+    bool focus = true, entered = false;
+    const auto field = [&] {
+        ImGui::Begin("tools");
+        if (focus) ImGui::SetKeyboardFocusHere();
+        focus = false;
+        if (ImGui::InputText("value", text, sizeof text,
+                             ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsScientific))
+            entered = true;
+        ImGui::End();
+    };
+    frame(field);
+    frame(field);  // the field takes the focus asked for
+    handle({keyEvent(true, SDLK_LCTRL, KMOD_LCTRL), keyEvent(true, SDLK_a, KMOD_LCTRL, 1),
+            keyEvent(false, SDLK_a, KMOD_LCTRL), keyEvent(false, SDLK_LCTRL)});
+    bool ctrlHeld = false;
+    frame([&] {
+        ctrlHeld = ImGui::GetIO().KeyCtrl;
+        field();
+    });
+    EXPECT_TRUE(ctrlHeld) << "Ctrl let go of within the frame counts for the A pressed with it";
+    frame(field);
+    EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
+    const std::string typed = "-1.5e-3";
+    for (char c : typed) {
+        const SDLKey sym = c == '-' ? SDLK_MINUS : c == '.' ? SDLK_PERIOD : SDLKey(c);
+        handle({keyEvent(true, sym, KMOD_NONE, Uint16(c)), keyEvent(false, sym)});
+    }
+    handle({keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN)});
+    frame(field);
+    frame(field);
+    EXPECT_TRUE(entered);
+    EXPECT_STREQ(text, "-1.5e-3");
+}
+
+TEST_F(ToolsUiInputTest, AClickWithinOneFramePressesAButton) {
+    int clicks = 0;
+    const auto button = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("tools", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        if (ImGui::Button("go", ImVec2(60, 30))) ++clicks;
+        ImGui::End();
+    };
+    SDL_Event motion;
+    std::memset(&motion, 0, sizeof motion);
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 50;
+    motion.motion.y = 35;
+    handle({motion});
+    frame(button);
+    frame(button);  // the window has its size and the pointer is over the button
+    handle({buttonEvent(true, 50, 35), buttonEvent(false, 50, 35)});
+    frame(button);
+    frame(button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(ImGui::GetIO().MouseDown[0]);
+}
+
+// While the studio draws no UI frames (no lanes, no question on screen) a key
+// it acts on is followed, not held back: the first UI frame after it does not
+// take that key as pressed (Enter opening the value field, Escape closing it).
+TEST_F(ToolsUiInputTest, KeysFollowedWhileNoFramesAreDrawnAreNotPressedLater) {
+    for (const SDL_Event& event : {keyEvent(true, SDLK_ESCAPE), keyEvent(false, SDLK_ESCAPE)})
+        ui.followEvent(event);
+    bool escape = true;
+    frame([&] { escape = pressed(SDLK_ESCAPE) || down(SDLK_ESCAPE); });
+    EXPECT_FALSE(escape);
+}
+
+}  // namespace
