@@ -316,9 +316,24 @@ Question openQuestion(const Studio& studio) {
 
 void answerQuestion(Studio& studio, Answer answer);
 
+// Enter has just opened the value field, which does not have the keyboard
+// yet: what is typed next waits in SDL's queue for a frame or two, so that it
+// goes into the field rather than acting as the studio's keys or being lost.
+bool keysWaitForValueField(Studio& studio) {
+    if (!studio.editor || !uiShown(studio) || !studio.editor->valueFieldOpening() || studio.ui.wantsKeyboard())
+        return false;
+    studio.schedule.overlayChanged();  // the frames that give the field the keyboard
+    return true;
+}
+
 void handleEvents(Studio& studio) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // A key the UI takes (typing into a field) ends the pass: the rest wait in
+    // SDL's queue for the next UI frame. ImGui applies a frame's typed
+    // characters before its key presses, so Ctrl+A, Backspace or Enter and
+    // the text around them would otherwise be applied out of order.
+    bool keyForUi = false;
+    while (!keyForUi && !keysWaitForValueField(studio) && SDL_PollEvent(&event)) {
         // A key-down of a key that is already down is the key repeating.
         bool repeated = false;
         if (event.type == SDL_KEYDOWN) repeated = !studio.heldKeys.insert(event.key.keysym.sym).second;
@@ -330,6 +345,7 @@ void handleEvents(Studio& studio) {
             // The UI answers to every event it sees (hover, focus).
             studio.schedule.overlayChanged();
             taken = studio.ui.handleEvent(event);
+            keyForUi = taken && event.type == SDL_KEYDOWN;
         } else if (studio.ui.ready()) {
             studio.ui.followEvent(event);  // keeps its key and button state whole
         }

@@ -146,6 +146,7 @@ bool ToolsUi::feed(const SDL_Event& event, bool framesFollow) {
                     keysLetGo.reset(slot);
                 }
             }
+            heldModifiers = event.key.keysym.mod;
             const Uint16 typed = event.key.keysym.unicode;
             if (down && typed >= 32 && typed != 127) io.AddInputCharacterUTF16(typed);
             return io.WantCaptureKeyboard || io.WantTextInput;
@@ -182,6 +183,7 @@ bool ToolsUi::feed(const SDL_Event& event, bool framesFollow) {
                 for (bool& key : io.KeysDown) key = false;
                 keysPressed.reset();
                 keysLetGo.reset();
+                heldModifiers = KMOD_NONE;
             }
             if ((event.active.state & SDL_APPMOUSEFOCUS) && !event.active.gain)
                 io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -196,9 +198,11 @@ void ToolsUi::beginFrame(int width, int height, double seconds) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(float(width), float(height));
     io.DeltaTime = seconds > 1e-4 ? float(seconds) : 1e-4f;  // ImGui wants time to pass
-    // A modifier let go of since the last frame still holds for the key
-    // pressed with it (Ctrl+A typed faster than a frame).
-    unsigned mod = SDL_GetModState();
+    // The modifiers as of the last key event handled (SDL's own state may be
+    // ahead of it, with events still in its queue); one let go of since the
+    // last frame still holds for the key pressed with it (Ctrl+A typed faster
+    // than a frame).
+    unsigned mod = heldModifiers;
     for (int sym = 0; sym < kKeySlots; ++sym)
         if (keysLetGo.test(std::size_t(sym))) mod |= modifierOfKey(sym);
     setModifiers(io, SDLMod(mod));

@@ -62,6 +62,7 @@ private:
     std::bitset<SDLK_LAST> keysLetGo;
     unsigned buttonsPressed = 0;
     unsigned buttonsLetGo = 0;
+    SDLMod heldModifiers = KMOD_NONE;  // as of the last key event
     bool inFrame = false;
     struct ImGuiContext* context = nullptr;
 };

@@ -118,6 +118,7 @@ bool TrackEditor::onKey(const SDL_keysym& key, double seconds, double loopFrom, 
             }
             typing = true;
             focusField = true;
+            fieldFrames = 0;
             // Nine significant digits give back every float; the field takes the
             // text's notation, '.' for the point, in any locale.
             std::snprintf(typed, sizeof typed, "%s",
@@ -174,6 +175,7 @@ bool TrackEditor::onKey(const SDL_keysym& key, double seconds, double loopFrom, 
 }
 
 void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
+    if (typing && fieldFrames < kFieldOpeningFrames) ++fieldFrames;
     if (!panelShown) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float top = std::floor(display.y * 0.42f);

@@ -66,6 +66,12 @@ public:
     // inside it), NaN when no loop is set.
     bool onKey(const SDL_keysym& key, double seconds, double loopFrom, double loopTo, std::optional<double>& seekTo);
 
+    // The value field was just opened (Enter) and may not have the keyboard
+    // yet: ImGui gives it the keyboard in the second UI frame that draws it.
+    // Keys typed meanwhile should wait for it. False once the panel has drawn
+    // enough frames for that, or when it is hidden.
+    bool valueFieldOpening() const { return panelShown && typing && fieldFrames < kFieldOpeningFrames; }
+
     // Draws the panel (between the tools UI's beginFrame and draw) and acts on
     // what the pointer did there. `snapToBeats`: the modifier for dragging.
     void drawPanel(const EditorFrame& frame, bool snapToBeats);
@@ -100,6 +106,9 @@ private:
     bool typing = false;              // the value field is open
     char typed[48] = {};
     bool focusField = false;
+    // UI frames drawn since the value field was opened, up to kFieldOpeningFrames.
+    static constexpr int kFieldOpeningFrames = 4;
+    int fieldFrames = 0;
     char pickFilter[48] = {};
     std::string message;
 };

@@ -48,11 +48,11 @@ launch_in_locale() {
     sleep 1
 }
 
-# Types $1 into the selected key's value field (Enter opens it).
+# Types $1 into the selected key's value field (Enter opens it), straight
+# after Enter: what is typed before the field has the keyboard goes into it
+# all the same ('-' and 'e' are the studio's keys too).
 type_value() {
-    press Return
-    sleep 0.5
-    press ctrl+a
+    xdotool key Return ctrl+a
     xdotool type --delay 120 -- "$1"
     press Return
     sleep 0.5

@@ -139,9 +139,22 @@ TEST_F(ToolsUiInputTest, AValueTypedSelectedAndEnteredWithinSlowFramesIsTaken) {
     };
     frame(field);
     frame(field);  // the field takes the focus asked for
+    // Ctrl and A down, their releases still in SDL's queue: SDL's own
+    // modifier state (none here) is already past them.
+    handle({keyEvent(true, SDLK_LCTRL, KMOD_LCTRL), keyEvent(true, SDLK_a, KMOD_LCTRL, 1)});
+    bool ctrlHeld = false;
+    frame([&] {
+        ctrlHeld = ImGui::GetIO().KeyCtrl;
+        field();
+    });
+    EXPECT_TRUE(ctrlHeld) << "Ctrl is down as of the events handled";
+    handle({keyEvent(false, SDLK_a, KMOD_LCTRL), keyEvent(false, SDLK_LCTRL)});
+    frame(field);
+    EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
+    // Ctrl+A again, pressed and let go of within one frame.
     handle({keyEvent(true, SDLK_LCTRL, KMOD_LCTRL), keyEvent(true, SDLK_a, KMOD_LCTRL, 1),
             keyEvent(false, SDLK_a, KMOD_LCTRL), keyEvent(false, SDLK_LCTRL)});
-    bool ctrlHeld = false;
+    ctrlHeld = false;
     frame([&] {
         ctrlHeld = ImGui::GetIO().KeyCtrl;
         field();
