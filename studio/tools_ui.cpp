@@ -130,15 +130,28 @@ bool ToolsUi::feed(const SDL_Event& event, bool framesFollow) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const bool down = event.type == SDL_KEYDOWN;
+            heldModifiers = event.key.keysym.mod;
+            const bool wanted = io.WantCaptureKeyboard || io.WantTextInput;
             const int sym = int(event.key.keysym.sym);
-            if (sym >= 0 && sym < kKeySlots) {
-                const std::size_t slot = std::size_t(sym);
-                if (down) {
+            const bool inTable = sym >= 0 && sym < kKeySlots;
+            const std::size_t slot = inTable ? std::size_t(sym) : 0;
+            if (event.type == SDL_KEYDOWN) {
+                // A key pressed while ImGui takes no keys is the studio's: ImGui
+                // never sees it, not even when a field opens while it is held
+                // (the Enter that opens the value field must not enter it).
+                if (!framesFollow || !wanted) return false;
+                if (inTable) {
                     io.KeysDown[sym] = true;
-                    keysPressed.set(slot, framesFollow);
+                    keysPressed.set(slot);
                     keysLetGo.reset(slot);
-                } else if (framesFollow && keysPressed.test(slot)) {
+                }
+                const Uint16 typed = event.key.keysym.unicode;
+                if (typed >= 32 && typed != 127) io.AddInputCharacterUTF16(typed);
+                return true;
+            }
+            // Only a key ImGui saw go down comes up for it.
+            if (inTable && io.KeysDown[sym]) {
+                if (framesFollow && keysPressed.test(slot)) {
                     keysLetGo.set(slot);  // ImGui has not seen it down yet
                 } else {
                     io.KeysDown[sym] = false;
@@ -146,10 +159,7 @@ bool ToolsUi::feed(const SDL_Event& event, bool framesFollow) {
                     keysLetGo.reset(slot);
                 }
             }
-            heldModifiers = event.key.keysym.mod;
-            const Uint16 typed = event.key.keysym.unicode;
-            if (down && typed >= 32 && typed != 127) io.AddInputCharacterUTF16(typed);
-            return io.WantCaptureKeyboard || io.WantTextInput;
+            return wanted;
         }
         case SDL_MOUSEMOTION:
             io.MousePos = ImVec2(float(event.motion.x), float(event.motion.y));

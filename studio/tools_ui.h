@@ -25,14 +25,15 @@ public:
 
     // Passes one event on to ImGui. True when ImGui takes it for itself (a
     // click on one of its windows, typing into a field): the studio then
-    // does not act on it. A key or button pressed and let go of before the
-    // next frame is seen down in that frame and up in the one after, so a
-    // press quicker than a frame still counts, with the modifiers held for it.
+    // does not act on it. ImGui sees only the keys pressed while it takes
+    // keys. A key or button pressed and let go of before the next frame is
+    // seen down in that frame and up in the one after, so a press quicker
+    // than a frame still counts, with the modifiers held for it.
     bool handleEvent(const SDL_Event& event);
 
     // Keeps ImGui's key and button state whole while no UI frames are drawn:
-    // what is let go of comes up at once, so that nothing pressed meanwhile
-    // shows as pressed when the UI is next drawn.
+    // it sees no key pressed, and what is let go of comes up at once, so that
+    // nothing pressed meanwhile shows as pressed when the UI is next drawn.
     void followEvent(const SDL_Event& event);
 
     // Starts a UI frame for a `width` x `height` window, `seconds` after the

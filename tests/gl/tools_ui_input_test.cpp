@@ -1,7 +1,8 @@
 // The tools UI's input on a slow frame: keys, modifiers and clicks pressed and
 // let go of between two frames still reach ImGui's widgets (Ctrl+A, a value
-// typed and entered, a button clicked), and nothing pressed while no UI frames
-// are drawn shows as pressed when they start again.
+// typed and entered, a button clicked); a key pressed while ImGui takes no
+// keys stays the studio's, even when a field opens while it is held; nothing
+// pressed while no UI frames are drawn shows as pressed when they start again.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -67,44 +68,72 @@ protected:
         for (const SDL_Event& event : events) ui.handleEvent(event);
     }
 
-    // One UI frame; `widgets` describes it.
-    void frame(const std::function<void()>& widgets = {}) {
-        ui.beginFrame(kWindowWidth, kWindowHeight, 1.0 / 60.0);
+    // One UI frame `seconds` after the last; `widgets` describes it.
+    void frame(const std::function<void()>& widgets = {}, double seconds = 1.0 / 60.0) {
+        ui.beginFrame(kWindowWidth, kWindowHeight, seconds);
         if (widgets) widgets();
         ui.draw();
+    }
+
+    // A frame with the value field as the track editor has it, when open.
+    void fieldFrame(const std::function<void()>& also = {}, double seconds = 1.0 / 60.0) {
+        frame(
+            [&] {
+                if (also) also();
+                ImGui::Begin("tools");
+                if (fieldOpen) {
+                    if (focusField) ImGui::SetKeyboardFocusHere();
+                    focusField = false;
+                    if (ImGui::InputText("value", text, sizeof text,
+                                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsScientific))
+                        entered = true;
+                }
+                ImGui::End();
+            },
+            seconds);
+    }
+
+    // Opens the field and draws frames until it takes keys.
+    void openField() {
+        fieldOpen = focusField = true;
+        for (int i = 0; i < 3; ++i) fieldFrame();
+        ASSERT_TRUE(ui.wantsKeyboard());
     }
 
     static bool pressed(SDLKey sym) { return ImGui::IsKeyPressed(int(sym), false); }
     static bool down(SDLKey sym) { return ImGui::IsKeyDown(int(sym)); }
 
     ToolsUi ui;
+    char text[32] = "0.5";
+    bool fieldOpen = false, focusField = false, entered = false;
 };
 
 TEST_F(ToolsUiInputTest, AKeyLetGoOfWithinAFrameIsDownForOneFrame) {
+    openField();
     struct Case {
         const char* name;
         std::vector<SDL_Event> events;
         bool downInFirstFrame;
     };
     const std::vector<Case> cases = {
-        {"pressed and let go of", {keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN)}, true},
+        {"pressed and let go of", {keyEvent(true, SDLK_LEFT), keyEvent(false, SDLK_LEFT)}, true},
         {"pressed twice",
-         {keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN), keyEvent(true, SDLK_RETURN),
-          keyEvent(false, SDLK_RETURN)},
+         {keyEvent(true, SDLK_LEFT), keyEvent(false, SDLK_LEFT), keyEvent(true, SDLK_LEFT),
+          keyEvent(false, SDLK_LEFT)},
          true},
         {"let go of after the window lost focus",
-         {keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN), focusLost()},
+         {keyEvent(true, SDLK_LEFT), keyEvent(false, SDLK_LEFT), focusLost()},
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         handle(c.events);
         bool first = false, firstPressed = false, second = true;
-        frame([&] {
-            first = down(SDLK_RETURN);
-            firstPressed = pressed(SDLK_RETURN);
+        fieldFrame([&] {
+            first = down(SDLK_LEFT);
+            firstPressed = pressed(SDLK_LEFT);
         });
-        frame([&] { second = down(SDLK_RETURN); });
+        fieldFrame([&] { second = down(SDLK_LEFT); });
         EXPECT_EQ(first, c.downInFirstFrame);
         EXPECT_EQ(firstPressed, c.downInFirstFrame);
         EXPECT_FALSE(second);
@@ -112,55 +141,38 @@ TEST_F(ToolsUiInputTest, AKeyLetGoOfWithinAFrameIsDownForOneFrame) {
 }
 
 TEST_F(ToolsUiInputTest, AKeyHeldAcrossFramesComesUpWhenLetGo) {
+    openField();
     handle({keyEvent(true, SDLK_LEFT)});
     bool first = false, second = false, third = true;
-    frame([&] { first = pressed(SDLK_LEFT); });
-    frame([&] { second = down(SDLK_LEFT) && !pressed(SDLK_LEFT); });
+    fieldFrame([&] { first = pressed(SDLK_LEFT); });
+    fieldFrame([&] { second = down(SDLK_LEFT) && !pressed(SDLK_LEFT); });
     handle({keyEvent(false, SDLK_LEFT)});
-    frame([&] { third = down(SDLK_LEFT); });
+    fieldFrame([&] { third = down(SDLK_LEFT); });
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
     EXPECT_FALSE(third);
 }
 
-// The value field as the track editor has it: Ctrl+A, the value typed, Enter,
-// each pressed and let go of before the next frame.
+// Ctrl+A, the value typed, Enter, each pressed and let go of before the next
+// frame.
 TEST_F(ToolsUiInputTest, AValueTypedSelectedAndEnteredWithinSlowFramesIsTaken) {
-    char text[32] = "0.5";
-    bool focus = true, entered = false;
-    const auto field = [&] {
-        ImGui::Begin("tools");
-        if (focus) ImGui::SetKeyboardFocusHere();
-        focus = false;
-        if (ImGui::InputText("value", text, sizeof text,
-                             ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsScientific))
-            entered = true;
-        ImGui::End();
-    };
-    frame(field);
-    frame(field);  // the field takes the focus asked for
+    openField();
     // Ctrl and A down, their releases still in SDL's queue: SDL's own
     // modifier state (none here) is already past them.
     handle({keyEvent(true, SDLK_LCTRL, KMOD_LCTRL), keyEvent(true, SDLK_a, KMOD_LCTRL, 1)});
     bool ctrlHeld = false;
-    frame([&] {
-        ctrlHeld = ImGui::GetIO().KeyCtrl;
-        field();
-    });
+    fieldFrame([&] { ctrlHeld = ImGui::GetIO().KeyCtrl; });
     EXPECT_TRUE(ctrlHeld) << "Ctrl is down as of the events handled";
     handle({keyEvent(false, SDLK_a, KMOD_LCTRL), keyEvent(false, SDLK_LCTRL)});
-    frame(field);
+    fieldFrame();
     EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
     // Ctrl+A again, pressed and let go of within one frame.
     handle({keyEvent(true, SDLK_LCTRL, KMOD_LCTRL), keyEvent(true, SDLK_a, KMOD_LCTRL, 1),
             keyEvent(false, SDLK_a, KMOD_LCTRL), keyEvent(false, SDLK_LCTRL)});
     ctrlHeld = false;
-    frame([&] {
-        ctrlHeld = ImGui::GetIO().KeyCtrl;
-        field();
-    });
+    fieldFrame([&] { ctrlHeld = ImGui::GetIO().KeyCtrl; });
     EXPECT_TRUE(ctrlHeld) << "Ctrl let go of within the frame counts for the A pressed with it";
-    frame(field);
+    fieldFrame();
     EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
     const std::string typed = "-1.5e-3";
     for (char c : typed) {
@@ -168,10 +180,26 @@ TEST_F(ToolsUiInputTest, AValueTypedSelectedAndEnteredWithinSlowFramesIsTaken) {
         handle({keyEvent(true, sym, KMOD_NONE, Uint16(c)), keyEvent(false, sym)});
     }
     handle({keyEvent(true, SDLK_RETURN), keyEvent(false, SDLK_RETURN)});
-    frame(field);
-    frame(field);
+    fieldFrame();
+    fieldFrame();
     EXPECT_TRUE(entered);
     EXPECT_STREQ(text, "-1.5e-3");
+}
+
+// The Enter that opens the field, still held (its release queued) over slow
+// frames long past ImGui's key repeat delay: the field neither takes it nor
+// its repeats, and it is not the studio's key for ImGui when let go of.
+TEST_F(ToolsUiInputTest, AKeyPressedBeforeAFieldOpensIsNotTheFieldsWhileHeld) {
+    fieldFrame();
+    EXPECT_FALSE(ui.handleEvent(keyEvent(true, SDLK_RETURN))) << "no field takes keys: Enter is the studio's";
+    fieldOpen = focusField = true;
+    bool seen = false;
+    for (int i = 0; i < 4; ++i) fieldFrame([&] { seen = seen || down(SDLK_RETURN); }, 0.4);
+    ui.handleEvent(keyEvent(false, SDLK_RETURN));
+    fieldFrame([&] { seen = seen || down(SDLK_RETURN); });
+    EXPECT_FALSE(seen);
+    EXPECT_FALSE(entered);
+    EXPECT_TRUE(ui.wantsKeyboard()) << "the field is still open";
 }
 
 TEST_F(ToolsUiInputTest, AClickWithinOneFramePressesAButton) {
@@ -200,12 +228,13 @@ TEST_F(ToolsUiInputTest, AClickWithinOneFramePressesAButton) {
 
 // While the studio draws no UI frames (no lanes, no question on screen) a key
 // it acts on is followed, not held back: the first UI frame after it does not
-// take that key as pressed (Enter opening the value field, Escape closing it).
+// take that key as pressed (Escape would close the value field).
 TEST_F(ToolsUiInputTest, KeysFollowedWhileNoFramesAreDrawnAreNotPressedLater) {
+    openField();
     for (const SDL_Event& event : {keyEvent(true, SDLK_ESCAPE), keyEvent(false, SDLK_ESCAPE)})
         ui.followEvent(event);
     bool escape = true;
-    frame([&] { escape = pressed(SDLK_ESCAPE) || down(SDLK_ESCAPE); });
+    fieldFrame([&] { escape = pressed(SDLK_ESCAPE) || down(SDLK_ESCAPE); });
     EXPECT_FALSE(escape);
 }
 
