@@ -48,20 +48,15 @@ void setModifiers(ImGuiIO& io, SDLMod mod) {
     io.KeySuper = (mod & KMOD_META) != 0;
 }
 
-// The modifier that key `sym` holds down, or KMOD_NONE.
-SDLMod modifierOfKey(int sym) {
-    switch (sym) {
-        case SDLK_LCTRL: return KMOD_LCTRL;
-        case SDLK_RCTRL: return KMOD_RCTRL;
-        case SDLK_LSHIFT: return KMOD_LSHIFT;
-        case SDLK_RSHIFT: return KMOD_RSHIFT;
-        case SDLK_LALT: return KMOD_LALT;
-        case SDLK_RALT: return KMOD_RALT;
-        case SDLK_LMETA: return KMOD_LMETA;
-        case SDLK_RMETA: return KMOD_RMETA;
-        default: return KMOD_NONE;
-    }
-}
+// The modifier keys and the modifier each holds down.
+struct ModifierKey {
+    SDLKey key;
+    SDLMod mod;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {SDLK_LCTRL, KMOD_LCTRL}, {SDLK_RCTRL, KMOD_RCTRL}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_RSHIFT, KMOD_RSHIFT},
+    {SDLK_LALT, KMOD_LALT},   {SDLK_RALT, KMOD_RALT},   {SDLK_LMETA, KMOD_LMETA},   {SDLK_RMETA, KMOD_RMETA},
+};
 
 // SDL 1.2's mouse buttons 1 to 3 as ImGui's 0 (left), 1 (right), 2 (middle).
 int imguiButton(int sdlButton) {
@@ -213,8 +208,8 @@ void ToolsUi::beginFrame(int width, int height, double seconds) {
     // last frame still holds for the key pressed with it (Ctrl+A typed faster
     // than a frame).
     unsigned mod = heldModifiers;
-    for (int sym = 0; sym < kKeySlots; ++sym)
-        if (keysLetGo.test(std::size_t(sym))) mod |= modifierOfKey(sym);
+    for (const ModifierKey& modifier : kModifierKeys)
+        if (keysLetGo.test(std::size_t(modifier.key))) mod |= modifier.mod;
     setModifiers(io, SDLMod(mod));
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();

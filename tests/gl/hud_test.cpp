@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "gl/gl_context.h"
+#include "gl/tools_ui_fixture.h"
 #include "studio/hud.h"
-#include "studio/tools_ui.h"
 
 namespace {
 
@@ -74,13 +73,10 @@ int columnNearest(int y, double end, double target) {
     return best;
 }
 
-class HudTest : public GlTest {
+class HudTest : public ToolsUiTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        gltest::setBaseline();
-        std::string error;
-        ASSERT_TRUE(ui.init(error)) << error;
+        ToolsUiTest::SetUp();
         view.seconds = 62.5;
         view.endSeconds = 125.0;
         view.row = 62.5 * 50.0 / 3.0;
@@ -90,13 +86,6 @@ protected:
         view.boundaries = {100.0};
         view.paused = true;
     }
-    void TearDown() override {
-        if (!gltest::openContext().empty()) return;
-        ui.release();
-        gltest::setBaseline();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-
     // One frame of the tools UI with the HUD in it, as the studio draws it;
     // `windows` adds ImGui windows after the HUD.
     void drawHud(const std::function<void()>& windows = {}) {
@@ -114,7 +103,6 @@ protected:
         return readImage();
     }
 
-    ToolsUi ui;
     HudView view;
 };
 

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gl/gl_context.h"
-#include "studio/tools_ui.h"
+#include "gl/tools_ui_fixture.h"
 
 namespace {
 
@@ -48,21 +47,8 @@ SDL_Event focusLost() {
     return event;
 }
 
-class ToolsUiInputTest : public GlTest {
+class ToolsUiInputTest : public ToolsUiTest {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        gltest::setBaseline();
-        std::string error;
-        ASSERT_TRUE(ui.init(error)) << error;
-    }
-    void TearDown() override {
-        if (!gltest::openContext().empty()) return;
-        ui.release();
-        gltest::setBaseline();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-
     // The events of one slow frame, all handled before it starts.
     void handle(const std::vector<SDL_Event>& events) {
         for (const SDL_Event& event : events) ui.handleEvent(event);
@@ -103,7 +89,6 @@ protected:
     static bool pressed(SDLKey sym) { return ImGui::IsKeyPressed(int(sym), false); }
     static bool down(SDLKey sym) { return ImGui::IsKeyDown(int(sym)); }
 
-    ToolsUi ui;
     char text[32] = "0.5";
     bool fieldOpen = false, focusField = false, entered = false;
 };
