@@ -101,7 +101,7 @@ void eightLanes(benchmark::State& state, double zoom) {
     for (int t = 0; t < 5; ++t) tracks.push_back(kCameraTracks + t);
     for (int t = 0; t < 3; ++t) tracks.push_back(kOverlayTracks + t);
     editor.pickTracks(tracks);
-    editor.toggleShown();
+    editor.toggleView(EditorView::Lanes);
     const double span = editor.zoomLanes(zoom);
 
     const std::vector<float> peaks = wavePeaks();

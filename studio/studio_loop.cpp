@@ -32,6 +32,7 @@
 #include "studio/frame_schedule.h"
 #include "studio/hud.h"
 #include "studio/hud_text.h"
+#include "studio/key_table.h"
 #include "studio/live_reload.h"
 #include "studio/reload_report.h"
 #include "studio/screenshot.h"
@@ -42,6 +43,7 @@
 #include "studio/track_editor.h"
 #include "studio/track_files.h"
 #include "studio/transport.h"
+#include "studio/transport_keys.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ struct Studio {
     Transport transport;
     ShowCanvas canvas;
     bool hudShown = true;  // H; the HUD is drawn through the tools UI, so only while `ui` is ready
+    bool keyHelpShown = false;  // F1: the keys of the transport and of the view shown
     LiveReload reload;
     ReloadReport reloads;
     FrameRate rate;
@@ -160,6 +163,14 @@ void setSpeed(Studio& studio, double speed) {
     if (wasPlaying) play(studio);
 }
 
+// Stops the clock where it is, without the whole-millisecond hold of a
+// pause: what follows (a frame step, a grid row) sets the time.
+void holdClock(Studio& studio) {
+    if (!playing(studio)) return;
+    studio.varispeedPlaying = false;
+    demo.music.pause();
+}
+
 bool hasUnsaved(const Studio& studio) {
     return studio.editor && !studio.editor->history().unsavedTracks().empty();
 }
@@ -185,18 +196,6 @@ void saveTracks(Studio& studio) {
     noteOnHud(studio, message);
 }
 
-// Keys that act again while held; the others act once per press.
-bool repeats(SDLKey key) {
-    switch (key) {
-        case SDLK_LEFT: case SDLK_RIGHT: case SDLK_UP: case SDLK_DOWN: case SDLK_PAGEUP: case SDLK_PAGEDOWN:
-        case SDLK_COMMA: case SDLK_PERIOD: case SDLK_LEFTBRACKET: case SDLK_RIGHTBRACKET: case SDLK_EQUALS:
-        case SDLK_PLUS: case SDLK_MINUS: case SDLK_KP_PLUS: case SDLK_KP_MINUS: case SDLK_DELETE:
-        case SDLK_BACKSPACE: case SDLK_z: case SDLK_y:
-            return true;
-        default: return false;
-    }
-}
-
 // F12: the frame shown, without the HUD, into the current folder.
 void writeShot(Studio& studio) {
     const std::string name = screenshotName(studio.previousSeconds);
@@ -217,69 +216,85 @@ void toggleFullScreen(Studio& studio) {
     studio.schedule.contentChanged();
 }
 
-void onKey(Studio& studio, const SDL_keysym& key, bool repeated) {
-    const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const int beatOrBar = shift ? studio.grid.rowsPerBar() : studio.grid.rowsPerBeat;
+// The transport's action: the clock, the loop, the HUD, the window, saving and quitting.
+void actOnTransportKey(Studio& studio, TransportAction action) {
     Transport& transport = studio.transport;
-    if (repeated && !repeats(key.sym)) return;
-    if (ctrl && (key.sym == SDLK_LEFT || key.sym == SDLK_RIGHT)) {
-        seekTo(studio, transport.boundaryStepped(now(), key.sym == SDLK_RIGHT ? 1 : -1, studio.boundaries));
-        studio.schedule.overlayChanged();
-        return;
-    }
-    if (ctrl && key.sym == SDLK_s) {
-        saveTracks(studio);
-        return;
-    }
-    if (studio.editor) {
-        std::optional<double> seek;
-        const double from = transport.hasLoopIn() && transport.hasLoopOut() ? transport.loopStart() : NAN;
-        const double to = transport.hasLoopIn() && transport.hasLoopOut() ? transport.loopEnd() : NAN;
-        if (studio.editor->onKey(key, now(), from, to, seek)) {
-            if (studio.editKeyAt == 0.0) studio.editKeyAt = monotonicSeconds();
-            if (seek) seekTo(studio, *seek);
-            noteOnHud(studio, studio.editor->takeMessage());
-            studio.schedule.overlayChanged();
-            return;
-        }
-    }
-    switch (key.sym) {
-        case SDLK_ESCAPE: askToQuit(studio); break;
-        case SDLK_SPACE: togglePause(studio); break;
-        case SDLK_LEFT: seekTo(studio, transport.gridStepped(now(), -1, beatOrBar)); break;
-        case SDLK_RIGHT: seekTo(studio, transport.gridStepped(now(), 1, beatOrBar)); break;
-        case SDLK_PAGEUP: seekTo(studio, transport.gridStepped(now(), -8, studio.grid.rowsPerBar())); break;
-        case SDLK_PAGEDOWN: seekTo(studio, transport.gridStepped(now(), 8, studio.grid.rowsPerBar())); break;
-        case SDLK_HOME: seekTo(studio, 0.0); break;
-        case SDLK_END: seekTo(studio, std::min<double>(kDemoEndSeconds, transport.endSeconds())); break;
-        case SDLK_COMMA:
-        case SDLK_PERIOD:
-            // Frame steps hold the clock: a frame is looked at, not played.
-            if (playing(studio)) {
-                studio.varispeedPlaying = false;
-                demo.music.pause();
-            }
-            seekTo(studio, transport.frameStepped(now(), key.sym == SDLK_PERIOD ? 1 : -1));
+    const int beat = studio.grid.rowsPerBeat, bar = studio.grid.rowsPerBar();
+    using A = TransportAction;
+    switch (action) {
+        case A::Quit: askToQuit(studio); break;
+        case A::PlayPause: togglePause(studio); break;
+        case A::BeatBack: seekTo(studio, transport.gridStepped(now(), -1, beat)); break;
+        case A::BeatForward: seekTo(studio, transport.gridStepped(now(), 1, beat)); break;
+        case A::BarBack: seekTo(studio, transport.gridStepped(now(), -1, bar)); break;
+        case A::BarForward: seekTo(studio, transport.gridStepped(now(), 1, bar)); break;
+        case A::EightBarsBack: seekTo(studio, transport.gridStepped(now(), -8, bar)); break;
+        case A::EightBarsForward: seekTo(studio, transport.gridStepped(now(), 8, bar)); break;
+        case A::BoundaryBack:
+        case A::BoundaryForward:
+            seekTo(studio, transport.boundaryStepped(now(), action == A::BoundaryForward ? 1 : -1, studio.boundaries));
             break;
-        case SDLK_1: setSpeed(studio, 0.25); break;
-        case SDLK_2: setSpeed(studio, 0.5); break;
-        case SDLK_3: setSpeed(studio, 1.0); break;
-        case SDLK_4: setSpeed(studio, 2.0); break;
-        case SDLK_F11: toggleFullScreen(studio); break;
-        case SDLK_F12:
+        case A::ToStart: seekTo(studio, 0.0); break;
+        case A::ToEnd: seekTo(studio, std::min<double>(kDemoEndSeconds, transport.endSeconds())); break;
+        case A::FrameBack:
+        case A::FrameForward:
+            // Frame steps hold the clock: a frame is looked at, not played.
+            holdClock(studio);
+            seekTo(studio, transport.frameStepped(now(), action == A::FrameForward ? 1 : -1));
+            break;
+        case A::QuarterSpeed: setSpeed(studio, 0.25); break;
+        case A::HalfSpeed: setSpeed(studio, 0.5); break;
+        case A::NormalSpeed: setSpeed(studio, 1.0); break;
+        case A::DoubleSpeed: setSpeed(studio, 2.0); break;
+        case A::FullScreen: toggleFullScreen(studio); break;
+        case A::Screenshot:
             studio.shotPending = true;
             // Frames of playback are drawn over the one before; the shot's
             // frame is rebuilt from its time, as the capture draws it.
             if (playing(studio)) studio.schedule.timeMoved();
             break;
-        case SDLK_i: transport.setLoopIn(now()); break;
-        case SDLK_o: transport.setLoopOut(now()); break;
-        case SDLK_l: transport.toggleLooping(); break;
-        case SDLK_h: studio.hudShown = !studio.hudShown; break;
-        default: return;
+        case A::LoopIn: transport.setLoopIn(now()); break;
+        case A::LoopOut: transport.setLoopOut(now()); break;
+        case A::Looping: transport.toggleLooping(); break;
+        case A::Hud: studio.hudShown = !studio.hudShown; break;
+        case A::KeyHelp: studio.keyHelpShown = !studio.keyHelpShown; break;
+        case A::Save: saveTracks(studio); break;
     }
     studio.schedule.overlayChanged();
+}
+
+// The last row of the show: where the grid's End goes.
+int lastRow(const Studio& studio) {
+    return int(std::floor(std::min<double>(kDemoEndSeconds, studio.transport.endSeconds()) * kRowsPerSecond + 1e-6));
+}
+
+// A key goes to the first view whose table holds it: the editor (its own
+// keys, then the shown view's), then the transport. With Alt held it goes to
+// the transport as the key without Alt, so a transport key that a view gives
+// another meaning stays reachable.
+void onKey(Studio& studio, const SDL_keysym& key, bool repeated) {
+    if (studio.editor && !(key.mod & KMOD_ALT)) {
+        EditorKeyContext at;
+        at.seconds = now();
+        const bool loopSet = studio.transport.hasLoopIn() && studio.transport.hasLoopOut();
+        at.loopFrom = loopSet ? studio.transport.loopStart() : NAN;
+        at.loopTo = loopSet ? studio.transport.loopEnd() : NAN;
+        at.lastRow = lastRow(studio);
+        EditorRequest request;
+        if (studio.editor->onKey(key, repeated, at, request)) {
+            if (studio.editKeyAt == 0.0) studio.editKeyAt = monotonicSeconds();
+            if (request.holdClock) holdClock(studio);
+            if (request.seekTo) seekTo(studio, *request.seekTo);
+            noteOnHud(studio, studio.editor->takeMessage());
+            studio.schedule.overlayChanged();
+            return;
+        }
+    }
+    SDL_keysym transportKey = key;
+    transportKey.mod = SDLMod(key.mod & ~KMOD_ALT);
+    const KeyBinding<TransportAction>* binding = findBinding(transportKeys(), transportKey);
+    if (!binding || (repeated && !binding->repeats)) return;
+    actOnTransportKey(studio, binding->action);
 }
 
 bool hudOnScreen(const Studio& studio) { return studio.hudShown && studio.ui.ready(); }
@@ -658,8 +673,37 @@ void drawPrompt(Studio& studio) {
     ImGui::EndPopup();
 }
 
+// F1: the keys of the shown view of the editor and the transport's, in two
+// columns over the show's upper part, from the views' own help lines.
+void drawKeyHelp(const Studio& studio) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, 8.0f), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
+    if (ImGui::Begin("##key help", nullptr, flags)) {
+        auto section = [](const char* title, const std::vector<KeyHelp>& lines) {
+            ImGui::TextUnformatted(title);
+            for (const KeyHelp& line : lines) {
+                ImGui::TextDisabled("%s", line.keys);
+                ImGui::SameLine(200.0f);
+                ImGui::TextUnformatted(line.does);
+            }
+        };
+        if (studio.editor && studio.editor->shown()) {
+            section(studio.editor->shownView() == EditorView::Grid ? "Row grid" : "Track lanes",
+                    studio.editor->viewKeyHelp());
+            ImGui::Separator();
+        }
+        section("Studio", transportKeyHelp());
+    }
+    ImGui::End();
+}
+
 // The overlays over the finished frame, in one frame of the tools UI: the
-// HUD under everything, then the lanes and any open question.
+// HUD under everything, then the editor's view, the key help and any open
+// question.
 void drawToolsUi(Studio& studio) {
     const double current = monotonicSeconds();
     studio.ui.beginFrame(demo.settings.width, demo.settings.height, current - studio.uiTime);
@@ -673,11 +717,13 @@ void drawToolsUi(Studio& studio) {
         frame.looping = studio.transport.loopActive();
         frame.loopIn = studio.transport.loopStart();
         frame.loopOut = studio.transport.loopEnd();
+        frame.lastRow = lastRow(studio);
         frame.peaks = &studio.peaks;
         frame.secondsPerPeak = double(kPeakSamples) / audio::kSampleRate;
         frame.unreadable = &studio.files->unreadableTracks();
         studio.editor->drawPanel(frame, (SDL_GetModState() & KMOD_SHIFT) != 0);
     }
+    if (studio.keyHelpShown) drawKeyHelp(studio);
     drawPrompt(studio);
     studio.ui.draw();
 }
@@ -717,7 +763,7 @@ void runFrame(Studio& studio) {
     }
     // The canvas holds the show's frame alone: the overlays go over it only
     // in the window's back buffer.
-    if (hudOnScreen(studio) || uiShown(studio)) {
+    if (hudOnScreen(studio) || uiShown(studio) || (studio.keyHelpShown && studio.ui.ready())) {
         const PassScope timed(Pass::Hud);
         drawToolsUi(studio);
     }
@@ -806,6 +852,7 @@ int runStudio(const StudioOptions& options) {
         if (!studio.transport.loopingOn()) studio.transport.toggleLooping();
     }
     startEditor(studio);
+    if (studio.editor) studio.editor->rowGrid().setBookmarks(state.bookmarks);
     startDirectoryWatcher(demo.directoryWatcher, DirectoryWatcher::Mode::Recover);
     SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
     while (!studio.done) runFrame(studio);
@@ -818,6 +865,7 @@ int runStudio(const StudioOptions& options) {
     state.loopOut = studio.transport.loopEnd();
     state.looping = studio.transport.loopingOn();
     state.hudShown = studio.hudShown;
+    if (studio.editor) state.bookmarks = studio.editor->rowGrid().bookmarks();
     if (!saveStudioState(dataFolder, state, error))
         std::fprintf(stderr, "emberwick-studio: where this session stopped is not remembered: %s\n", error.c_str());
 

@@ -53,6 +53,25 @@ bool readFlag(std::istringstream& in, bool& value) {
     return true;
 }
 
+std::string bookmarksText(const std::vector<int>& rows) {
+    if (rows.empty()) return "";
+    std::string text = "bookmarks";
+    for (int row : rows) text += " " + std::to_string(row);
+    return text + "\n";
+}
+
+// Whole rows from 0, to the end of the line.
+bool readBookmarks(std::istringstream& in, std::vector<int>& rows) {
+    std::string word;
+    while (in >> word) {
+        if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+        const long long row = std::stoll(word);
+        if (row > INT32_MAX) return false;
+        rows.push_back(int(row));
+    }
+    return true;
+}
+
 // Makes `folder` and its parents (0700 where it makes them).
 bool makeFolders(const std::string& folder, std::string& error) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
@@ -79,7 +98,8 @@ std::string formatStudioState(const StudioState& state, const std::string& dataF
     auto flag = [](bool on) { return on ? "1" : "0"; };
     return std::string(kFirstLine) + "\ndata " + dataFolder + "\ntime " + timeText(state.seconds) + "\nloop-in " +
            flag(state.hasLoopIn) + " " + timeText(state.loopIn) + "\nloop-out " + flag(state.hasLoopOut) + " " +
-           timeText(state.loopOut) + "\nlooping " + flag(state.looping) + "\nhud " + flag(state.hudShown) + "\n";
+           timeText(state.loopOut) + "\nlooping " + flag(state.looping) + "\nhud " + flag(state.hudShown) + "\n" +
+           bookmarksText(state.bookmarks);
 }
 
 bool parseStudioState(const std::string& text, const std::string& dataFolder, StudioState& state) {
@@ -98,6 +118,7 @@ bool parseStudioState(const std::string& text, const std::string& dataFolder, St
         else if (word == "loop-out") ok = readFlag(in, read.hasLoopOut) && readTime(in, read.loopOut);
         else if (word == "looping") ok = readFlag(in, read.looping);
         else if (word == "hud") ok = readFlag(in, read.hudShown);
+        else if (word == "bookmarks") ok = readBookmarks(in, read.bookmarks);
         if (!ok) return false;
     }
     state = read;

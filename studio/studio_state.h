@@ -1,9 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Where the maker left off, per Data folder, across restarts: the time, the
-// loop and whether the HUD was shown. Kept in the user's state folder
+// loop, whether the HUD was shown and the row grid's bookmarks. Kept in the user's state folder
 // ($XDG_STATE_HOME, else ~/.local/state) under emberwick/studio/, one file
 // per Data folder, named by a hash of the folder's full path (the path itself
 // is stored inside, so two folders whose hashes meet do not share a state).
@@ -12,6 +13,7 @@ struct StudioState {
     bool hasLoopIn = false, hasLoopOut = false, looping = false;
     double loopIn = 0.0, loopOut = 0.0;
     bool hudShown = true;
+    std::vector<int> bookmarks;  // sync rows, ascending
 };
 
 // The state file for the Data folder at `dataFolder` (a full path); empty
@@ -20,7 +22,8 @@ std::string studioStatePath(const std::string& dataFolder);
 
 // The state as text, and back. `read` is false (and `state` untouched) for
 // text that is not a state of `dataFolder`; unknown lines are skipped and
-// numbers that are not finite and at least 0 are refused.
+// numbers that are not finite and at least 0 are refused (bookmarks: whole
+// rows from 0).
 std::string formatStudioState(const StudioState& state, const std::string& dataFolder);
 bool parseStudioState(const std::string& text, const std::string& dataFolder, StudioState& state);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "studio/editor_keys.h"
+#include "studio/track_groups.h"
 #include "sync/choreography.h"
 #include "sync/sync_track.h"
 #include "sync/music.h"
@@ -22,161 +24,357 @@ constexpr float kCoarseStep = 0.1f;
 
 }  // namespace
 
-TrackEditor::TrackEditor(SyncDevice& device_, const StudioGrid& grid_)
-    : device(device_), grid(grid_), edits(device_) {}
+TrackEditor::TrackEditor(SyncDevice& device_, const StudioGrid& beats_)
+    : device(device_), beats(beats_), edits(device_), grid(edits) {
+    grid.showTracks(groupTracks());
+}
 
 void TrackEditor::pickTracks(const std::vector<int>& tracks) {
     picked.clear();
     for (int track : tracks)
         if (track >= 0 && track < edits.trackCount()) picked.push_back(track);
-    group = picked.empty() ? 0 : fixedTrackGroups().size();
-    select(-1, -1);
+    setGroup(picked.empty() ? 0 : fixedTrackGroups().size());
 }
 
 int TrackEditor::rowAt(double seconds) const { return int(std::floor(seconds * kRowsPerSecond + 1e-6)); }
 
+bool TrackEditor::allGroup() const { return group == fixedTrackGroups().size() + 1; }
+
+std::vector<int> TrackEditor::groupTracks() const {
+    const std::vector<TrackGroup>& groups = fixedTrackGroups();
+    if (group < groups.size()) return groups[group].tracks;
+    if (!allGroup()) return picked;
+    std::vector<int> every;
+    for (int t = 0; t < edits.trackCount(); ++t) every.push_back(t);
+    return every;
+}
+
+// The lanes show the group; of every track, the fixed group of the selected one.
+std::vector<int> TrackEditor::lanesTracks() const {
+    if (!allGroup()) return groupTracks();
+    const int home = groupOfTrack(selectedTrack >= 0 ? selectedTrack : 0);
+    return home >= 0 ? fixedTrackGroups()[std::size_t(home)].tracks : std::vector<int>{};
+}
+
+void TrackEditor::setGroup(std::size_t index) {
+    group = index;
+    grid.showTracks(groupTracks());
+    select(-1, -1);
+}
+
+// The next or previous group; the lanes skip every track ("all"), which
+// is a group of the grid's, and the picked group while none are picked.
+void TrackEditor::cycleGroup(int direction, bool withAll) {
+    const std::size_t count = fixedTrackGroups().size() + 2;
+    std::size_t next = group;
+    do {
+        next = (next + (direction < 0 ? count - 1 : 1)) % count;
+    } while ((next == count - 2 && picked.empty()) || (next == count - 1 && !withAll));
+    setGroup(next);
+}
+
 int TrackEditor::selectedTrackOrFirst() const {
     if (selectedTrack >= 0) return selectedTrack;
-    const std::vector<TrackGroup>& groups = fixedTrackGroups();
-    if (group < groups.size()) return groups[group].tracks.front();
-    return picked.empty() ? -1 : picked.front();
+    const std::vector<int> tracks = view == EditorView::Grid ? groupTracks() : lanesTracks();
+    return tracks.empty() ? -1 : tracks.front();
 }
 
 void TrackEditor::select(int track, int key) {
     selectedTrack = track;
     selectedKey = key;
-    typing = false;
+    field = Field::None;
 }
 
 bool TrackEditor::applyEdit(int track, const TrackKeys& keys) { return edits.apply(track, keys); }
 
-bool TrackEditor::onKey(const SDL_keysym& key, double seconds, double loopFrom, double loopTo,
-                        std::optional<double>& seekTo) {
-    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    if (key.sym == SDLK_t && !ctrl) {
-        toggleShown();
-        return true;
+void TrackEditor::toggleView(EditorView which) {
+    field = Field::None;
+    if (view == which) {
+        view = EditorView::None;
+        return;
     }
-    if (ctrl && key.sym == SDLK_z) {
-        if (!(shift ? edits.redo() : edits.undo())) message = shift ? "nothing to redo" : "nothing to undo";
-        return true;
-    }
-    if (ctrl && key.sym == SDLK_y) {
-        if (!edits.redo()) message = "nothing to redo";
-        return true;
-    }
-    if (!panelShown) return false;
+    // The grid's cursor starts on the track the lanes had selected, and the
+    // lanes select the grid's cursor track: one selection for both.
+    if (which == EditorView::Grid && selectedTrack >= 0) grid.placeCursorOn(selectedTrack);
+    if (which == EditorView::Lanes && view == EditorView::Grid && grid.cursorTrack() >= 0)
+        selectedTrack = grid.cursorTrack();
+    view = which;
+}
 
+const std::vector<KeyHelp>& TrackEditor::viewKeyHelp() const {
+    static const std::vector<KeyHelp> none;
+    if (view == EditorView::Lanes) return lanesKeyHelp();
+    if (view == EditorView::Grid) return gridKeyHelp();
+    return none;
+}
+
+void TrackEditor::openField(Field kind, const std::string& text) {
+    field = kind;
+    focusField = true;
+    fieldFrames = 0;
+    std::snprintf(typed, sizeof typed, "%s", text.c_str());
+}
+
+// The grid's cursor is the selected track, and its key on the cursor row the selected key.
+void TrackEditor::followGridCursor(int row) {
+    selectedTrack = grid.cursorTrack();
+    selectedKey = -1;
+    if (selectedTrack < 0) return;
+    const TrackKeys& keys = edits.keys(selectedTrack);
+    const int before = previousKey(keys, row + 1);
+    if (before >= 0 && keys[std::size_t(before)].row == row) selectedKey = before;
+}
+
+bool TrackEditor::onKey(const SDL_keysym& key, bool repeated, const EditorKeyContext& at, EditorRequest& request) {
+    if (const KeyBinding<EditorAction>* binding = findBinding(editorKeys(), key)) {
+        if (repeated && !binding->repeats) return true;
+        switch (binding->action) {
+            case EditorAction::Lanes: toggleView(EditorView::Lanes); break;
+            case EditorAction::Grid: toggleView(EditorView::Grid); break;
+            case EditorAction::Undo:
+                if (!edits.undo()) message = "nothing to undo";
+                break;
+            case EditorAction::Redo:
+                if (!edits.redo()) message = "nothing to redo";
+                break;
+        }
+        return true;
+    }
+    if (view == EditorView::Lanes) {
+        const KeyBinding<LanesKey>* binding = findBinding(lanesKeys(), key);
+        if (!binding) return false;
+        if (!repeated || binding->repeats) actOnLanesKey(binding->action, at, request);
+        return true;
+    }
+    if (view == EditorView::Grid) {
+        const KeyBinding<GridKey>* binding = findBinding(gridKeys(), key);
+        if (!binding) return false;
+        if (!repeated || binding->repeats) actOnGridKey(binding->action, key, at, request);
+        return true;
+    }
+    return false;
+}
+
+void TrackEditor::actOnLanesKey(LanesKey action, const EditorKeyContext& at, EditorRequest& request) {
     const int track = selectedTrackOrFirst();
-    if (track < 0) return false;
+    if (track < 0) return;
     const TrackKeys& keys = edits.keys(track);
-    const int row = rowAt(seconds);
+    const int row = rowAt(at.seconds);
     const bool onKeyRow = selectedTrack == track && selectedKey >= 0 && std::size_t(selectedKey) < keys.size();
     TrackKeys changed = keys;
-    switch (key.sym) {
-        case SDLK_g: {
-            const std::size_t groups = fixedTrackGroups().size() + (picked.empty() ? 0 : 1);
-            group = (group + (shift ? groups - 1 : 1)) % groups;
-            select(-1, -1);
-            return true;
+    auto nudge = [&](float step) {
+        if (!onKeyRow) message = "select a key to nudge its value";
+        else if (nudgeKeyValue(changed, selectedKey, step)) applyEdit(track, changed);
+    };
+    switch (action) {
+        case LanesKey::NextGroup: cycleGroup(1, false); break;
+        case LanesKey::PreviousGroup: cycleGroup(-1, false); break;
+        case LanesKey::TrackAbove:
+        case LanesKey::TrackBelow: {
+            const std::vector<int> members = lanesTracks();
+            if (members.empty()) break;
+            std::size_t index = 0;
+            while (index < members.size() && members[index] != track) ++index;
+            if (index == members.size()) index = 0;
+            else if (action == LanesKey::TrackAbove) index = (index + members.size() - 1) % members.size();
+            else index = (index + 1) % members.size();
+            select(members[index], -1);
+            break;
         }
-        case SDLK_UP:
-        case SDLK_DOWN: {
-            const std::vector<int>& members = group < fixedTrackGroups().size() ? fixedTrackGroups()[group].tracks : picked;
-            if (members.empty()) return true;
-            std::size_t at = 0;
-            while (at < members.size() && members[at] != track) ++at;
-            if (at == members.size()) at = 0;
-            else at = key.sym == SDLK_UP ? (at + members.size() - 1) % members.size() : (at + 1) % members.size();
-            select(members[at], -1);
-            return true;
-        }
-        case SDLK_LEFTBRACKET:
-        case SDLK_RIGHTBRACKET: {
-            const int index = key.sym == SDLK_LEFTBRACKET ? previousKey(keys, row) : nextKey(keys, row);
+        case LanesKey::PreviousKey:
+        case LanesKey::NextKey: {
+            const bool back = action == LanesKey::PreviousKey;
+            const int index = back ? previousKey(keys, row) : nextKey(keys, row);
             if (index < 0) {
-                message = key.sym == SDLK_LEFTBRACKET ? "no key before the play head" : "no key after the play head";
-                return true;
+                message = back ? "no key before the play head" : "no key after the play head";
+                break;
             }
             select(track, index);
-            seekTo = keys[std::size_t(index)].row / kRowsPerSecond;
-            return true;
+            request.seekTo = keys[std::size_t(index)].row / kRowsPerSecond;
+            break;
         }
-        case SDLK_INSERT:
-        case SDLK_k: {
+        case LanesKey::InsertKey: {
             const KeyEdit edit = insertKey(changed, row);
             if (edit.changed) applyEdit(track, changed);
             select(track, edit.selected);
-            return true;
+            break;
         }
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
+        case LanesKey::TypeValue:
             if (!onKeyRow) {
                 message = "select a key to type its value";
-                return true;
+                break;
             }
-            typing = true;
-            focusField = true;
-            fieldFrames = 0;
             // Nine significant digits give back every float; the field takes the
             // text's notation, '.' for the point, in any locale.
-            std::snprintf(typed, sizeof typed, "%s",
-                          formatNumber(keys[std::size_t(selectedKey)].value, NumberNotation::General, 9).c_str());
-            return true;
-        case SDLK_EQUALS:
-        case SDLK_PLUS:
-        case SDLK_KP_PLUS:
-        case SDLK_MINUS:
-        case SDLK_KP_MINUS: {
-            if (!onKeyRow) {
-                message = "select a key to nudge its value";
-                return true;
-            }
-            const bool down = key.sym == SDLK_MINUS || key.sym == SDLK_KP_MINUS;
-            const float step = (shift ? kCoarseStep : kFineStep) * (down ? -1.0f : 1.0f);
-            if (nudgeKeyValue(changed, selectedKey, step)) applyEdit(track, changed);
-            return true;
-        }
-        case SDLK_e:
-            if (onKeyRow && cycleKeyType(changed, selectedKey)) applyEdit(track, changed);
-            else if (!onKeyRow) message = "select a key to change its interpolation";
-            return true;
-        case SDLK_DELETE:
-        case SDLK_BACKSPACE:
+            openField(Field::Value, formatNumber(keys[std::size_t(selectedKey)].value, NumberNotation::General, 9));
+            break;
+        case LanesKey::NudgeUp: nudge(kFineStep); break;
+        case LanesKey::NudgeDown: nudge(-kFineStep); break;
+        case LanesKey::NudgeUpCoarse: nudge(kCoarseStep); break;
+        case LanesKey::NudgeDownCoarse: nudge(-kCoarseStep); break;
+        case LanesKey::CycleType:
+            if (!onKeyRow) message = "select a key to change its interpolation";
+            else if (cycleKeyType(changed, selectedKey)) applyEdit(track, changed);
+            break;
+        case LanesKey::DeleteKey:
             if (onKeyRow && deleteKey(changed, selectedKey)) {
                 applyEdit(track, changed);
                 select(track, -1);
             }
-            return true;
-        case SDLK_c:
-            if (!ctrl) return false;
-            if (!(loopFrom <= loopTo)) {
+            break;
+        case LanesKey::Copy:
+            if (!(at.loopFrom <= at.loopTo)) {
                 message = "set a loop (I and O) around the keys to copy";
-                return true;
+                break;
             }
-            clipboard = copyKeys(keys, int(std::ceil(loopFrom * kRowsPerSecond - 1e-6)),
-                                 int(std::floor(loopTo * kRowsPerSecond + 1e-6)));
+            clipboard = copyKeys(keys, int(std::ceil(at.loopFrom * kRowsPerSecond - 1e-6)),
+                                 int(std::floor(at.loopTo * kRowsPerSecond + 1e-6)));
             message = std::to_string(clipboard.keys.size()) + " keys copied from " + edits.name(track);
-            return true;
-        case SDLK_v: {
-            if (!ctrl) return false;
+            break;
+        case LanesKey::Paste: {
             if (clipboard.length == 0) {
                 message = "nothing copied yet (Ctrl+C copies the keys inside the loop)";
-                return true;
+                break;
             }
             const KeyEdit edit = pasteKeys(changed, clipboard, row);
             if (edit.changed) applyEdit(track, changed);
             select(track, edit.selected);
-            return true;
+            break;
         }
-        default: return false;
     }
 }
 
+namespace {
+
+// The character a key that starts a number types: a digit, '-' or '.'.
+char numberStart(SDLKey key) {
+    if (key >= SDLK_0 && key <= SDLK_9) return char('0' + (key - SDLK_0));
+    if (key >= SDLK_KP0 && key <= SDLK_KP9) return char('0' + (key - SDLK_KP0));
+    if (key == SDLK_MINUS || key == SDLK_KP_MINUS) return '-';
+    return '.';
+}
+
+const char* pivotName(GridPivot pivot) {
+    switch (pivot) {
+        case GridPivot::FirstKey: return "first key";
+        case GridPivot::Zero: return "0";
+        case GridPivot::Value: return "typed";
+    }
+    return "";
+}
+
+}  // namespace
+
+void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const EditorKeyContext& at,
+                               EditorRequest& request) {
+    const int row = rowAt(at.seconds);
+    int cursorRow = row;
+    // The cursor's row is the play head's: a move seeks there and holds the clock.
+    auto goTo = [&](int target, bool extend) {
+        cursorRow = grid.goToRow(row, target, at.lastRow, extend);
+        request.seekTo = cursorRow / kRowsPerSecond;
+        request.holdClock = true;
+    };
+    auto note = [&](bool changed, const std::string& why) {
+        if (!changed && !why.empty()) message = why;
+    };
+    std::string why;
+    const int beat = beats.rowsPerBeat;
+    switch (action) {
+        case GridKey::RowUp: goTo(row - 1, false); break;
+        case GridKey::RowDown: goTo(row + 1, false); break;
+        case GridKey::BeatUp: goTo(row - beat, false); break;
+        case GridKey::BeatDown: goTo(row + beat, false); break;
+        case GridKey::FirstRow: goTo(0, false); break;
+        case GridKey::LastRow: goTo(at.lastRow, false); break;
+        case GridKey::SelectRowUp: goTo(row - 1, true); break;
+        case GridKey::SelectRowDown: goTo(row + 1, true); break;
+        case GridKey::SelectBeatUp: goTo(row - beat, true); break;
+        case GridKey::SelectBeatDown: goTo(row + beat, true); break;
+        case GridKey::SelectFirstRow: goTo(0, true); break;
+        case GridKey::SelectLastRow: goTo(at.lastRow, true); break;
+        case GridKey::ColumnLeft: grid.stepColumn(-1, row, false); break;
+        case GridKey::ColumnRight: grid.stepColumn(1, row, false); break;
+        case GridKey::SelectColumnLeft: grid.stepColumn(-1, row, true); break;
+        case GridKey::SelectColumnRight: grid.stepColumn(1, row, true); break;
+        case GridKey::PreviousKey:
+        case GridKey::NextKey: {
+            const int direction = action == GridKey::PreviousKey ? -1 : 1;
+            const int to = grid.keyRow(row, direction);
+            if (to >= 0) goTo(to, false);
+            else message = direction < 0 ? "no key above the cursor" : "no key below the cursor";
+            break;
+        }
+        case GridKey::StartNumber:
+            if (grid.cursorTrack() < 0) message = "unfold the group (F) to type into its tracks";
+            else openField(Field::Value, std::string(1, numberStart(key.sym)));
+            break;
+        case GridKey::Enter:
+            if (grid.keyAtCursor(row))
+                openField(Field::Value, formatNumber(grid.cursorKeyValue(row), NumberNotation::General, 9));
+            else note(grid.insertKey(row, why), why);
+            break;
+        case GridKey::DeleteKeys: note(grid.deleteKeys(row, why), why); break;
+        case GridKey::CycleType: note(grid.cycleTypes(row, why), why); break;
+        case GridKey::Copy: grid.copy(row, message); break;
+        case GridKey::Cut:
+            grid.cut(row, why);
+            message = why;
+            break;
+        case GridKey::Paste: note(grid.paste(row, why), why); break;
+        case GridKey::BiasUp: note(grid.bias(row, 1, why), why); break;
+        case GridKey::BiasDown: note(grid.bias(row, -1, why), why); break;
+        case GridKey::SmallerStep:
+        case GridKey::LargerStep:
+            if (action == GridKey::SmallerStep) grid.smallerStep();
+            else grid.largerStep();
+            message = "bias step " + formatNumber(grid.biasStep(), NumberNotation::General, 6);
+            break;
+        case GridKey::Scale: openField(Field::Scale, ""); break;
+        case GridKey::NextPivot:
+            grid.nextPivot();
+            if (grid.pivot() == GridPivot::Value)
+                openField(Field::Pivot, formatNumber(grid.pivotValue(), NumberNotation::General, 9));
+            message = std::string("scale pivot: ") + pivotName(grid.pivot());
+            break;
+        case GridKey::SetValue: openField(Field::SetValues, ""); break;
+        case GridKey::MoveEarlier:
+        case GridKey::MoveLater: {
+            int moved = row;
+            if (grid.moveInTime(moved, action == GridKey::MoveEarlier ? -1 : 1, why)) {
+                // The cursor goes with the keys, and the moved block stays selected.
+                cursorRow = moved;
+                request.seekTo = moved / kRowsPerSecond;
+                request.holdClock = true;
+            } else {
+                message = why;
+            }
+            break;
+        }
+        case GridKey::InsertRows: note(grid.insertRows(row, why), why); break;
+        case GridKey::DeleteRows: note(grid.deleteRows(row, why), why); break;
+        case GridKey::Bookmark:
+            grid.toggleBookmark(row);
+            break;
+        case GridKey::PreviousBookmark:
+        case GridKey::NextBookmark: {
+            const int to = grid.bookmarkRow(row, action == GridKey::PreviousBookmark ? -1 : 1);
+            if (to >= 0) goTo(to, false);
+            else message = action == GridKey::PreviousBookmark ? "no bookmark above" : "no bookmark below";
+            break;
+        }
+        case GridKey::NextGroup: cycleGroup(1, true); break;
+        case GridKey::PreviousGroup: cycleGroup(-1, true); break;
+        case GridKey::Fold: grid.toggleFold(); break;
+        case GridKey::FoldOthers: grid.foldOthers(); break;
+        case GridKey::Filter: openField(Field::Filter, grid.filter()); break;
+    }
+    followGridCursor(cursorRow);
+}
+
 void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
-    if (typing && fieldFrames < kFieldOpeningFrames) ++fieldFrames;
-    if (!panelShown) return;
+    if (field != Field::None && fieldFrames < kFieldOpeningFrames) ++fieldFrames;
+    if (!shown()) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float top = std::floor(display.y * 0.42f);
     const float bottom = display.y - 34.0f;  // the HUD's timeline bar stays free
@@ -185,20 +383,29 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
     ImGui::SetNextWindowSize(ImVec2(display.x - 16.0f, bottom - top));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollWithMouse;
-    if (!ImGui::Begin("##track lanes", nullptr, flags)) {
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoScrollbar;
+    if (!ImGui::Begin("##track editor", nullptr, flags)) {
         ImGui::End();
         return;
     }
+    drawGroupPicker(view == EditorView::Grid);
+    if (view == EditorView::Grid) drawGrid(frame);
+    else drawLanes(frame, snapToBeats);
+    ImGui::End();
+}
 
-    // The group: a fixed one or the tracks picked by name.
+// The group: a fixed one, the tracks picked by name, or (the grid's) every track.
+void TrackEditor::drawGroupPicker(bool withAll) {
     const std::vector<TrackGroup>& groups = fixedTrackGroups();
-    const bool pickedGroup = group >= groups.size();
+    const std::size_t pickedIndex = groups.size(), allIndex = groups.size() + 1;
+    const char* name = group < groups.size() ? groups[group].name.c_str() : group == pickedIndex ? "picked" : "all";
     ImGui::SetNextItemWidth(130.0f);
-    if (ImGui::BeginCombo("##group", pickedGroup ? "picked" : groups[group].name.c_str())) {
+    if (ImGui::BeginCombo("##group", name)) {
+        if (withAll && ImGui::Selectable("all", group == allIndex)) setGroup(allIndex);
         for (std::size_t g = 0; g < groups.size(); ++g)
-            if (ImGui::Selectable(groups[g].name.c_str(), g == group)) group = g, select(-1, -1);
-        if (!picked.empty() && ImGui::Selectable("picked", pickedGroup)) group = groups.size(), select(-1, -1);
+            if (ImGui::Selectable(groups[g].name.c_str(), g == group)) setGroup(g);
+        if (!picked.empty() && ImGui::Selectable("picked", group == pickedIndex)) setGroup(pickedIndex);
         ImGui::EndCombo();
     }
     ImGui::SameLine();
@@ -213,55 +420,108 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
             if (ImGui::Checkbox(kTrackNames[t], &on)) {
                 if (on) picked.push_back(t);
                 else picked.erase(std::find(picked.begin(), picked.end(), t));
-                group = picked.empty() ? 0 : groups.size();
-                select(-1, -1);
+                setGroup(picked.empty() ? 0 : pickedIndex);
             }
         }
         ImGui::EndChild();
         ImGui::EndPopup();
     }
+}
 
+namespace {
+
+// Puts the text cursor at the end of what the field was opened with (a digit
+// typed in the grid goes on), with nothing selected.
+int cursorToEnd(ImGuiInputTextCallbackData* data) {
+    bool* pending = static_cast<bool*>(data->UserData);
+    if (*pending) {
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+        *pending = false;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The open field, on the panel's first line: Enter applies what it holds,
+// Escape leaves everything as it was.
+void TrackEditor::drawField(int row) {
+    if (field == Field::None) return;
+    static const char* const labels[] = {"", "value", "set keys to", "scale by", "pivot", "track names with"};
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(field == Field::Filter ? 160.0f : 120.0f);
+    if (focusField) {
+        ImGui::SetKeyboardFocusHere();
+        fieldCursorPending = true;
+    }
+    focusField = false;
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways;
+    if (field != Field::Filter) flags |= ImGuiInputTextFlags_CharsScientific;
+    const bool entered = ImGui::InputText(labels[int(field)], typed, sizeof typed, flags, cursorToEnd, &fieldCursorPending);
+    if (entered) commitField(row);
+    else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) field = Field::None;
+}
+
+void TrackEditor::commitField(int row) {
+    const Field kind = field;
+    field = Field::None;
+    std::string why;
+    switch (kind) {
+        case Field::Value:
+            if (view == EditorView::Grid) {
+                if (!grid.typeValue(row, typed, why)) message = why;
+                followGridCursor(row);
+            } else {
+                const int track = selectedTrackOrFirst();
+                double value = 0.0;
+                TrackKeys changed = edits.keys(track);
+                if (!parseNumber(typed, value) || std::fabs(value) > double(FLT_MAX))
+                    message = std::string("not a value: \"") + typed + "\"";
+                else if (setKeyValue(changed, selectedKey, float(value)))
+                    applyEdit(track, changed);
+            }
+            break;
+        case Field::SetValues:
+            if (!grid.setValues(row, typed, why)) message = why;
+            break;
+        case Field::Scale:
+            if (!grid.scale(row, typed, why)) message = why;
+            break;
+        case Field::Pivot:
+            if (!grid.setPivotValue(typed, why)) message = why;
+            break;
+        case Field::Filter:
+            grid.setFilter(typed);
+            followGridCursor(row);
+            break;
+        case Field::None: break;
+    }
+}
+
+void TrackEditor::drawLanes(const EditorFrame& frame, bool snapToBeats) {
     const int track = selectedTrackOrFirst();
     ImGui::SameLine();
     if (track >= 0) {
         const TrackKeys& keys = edits.keys(track);
         if (selectedTrack == track && selectedKey >= 0 && std::size_t(selectedKey) < keys.size()) {
             const SyncKey& key = keys[std::size_t(selectedKey)];
-            const int beat = key.row / grid.rowsPerBeat;
+            const int beat = key.row / beats.rowsPerBeat;
             ImGui::Text("%s  key %d/%zu  row %d (bar %d, beat %d)  value %s  %s", edits.name(track).c_str(),
-                        selectedKey + 1, keys.size(), key.row, beat / grid.beatsPerBar + 1,
-                        beat % grid.beatsPerBar + 1, formatNumber(key.value, NumberNotation::General, 6).c_str(),
+                        selectedKey + 1, keys.size(), key.row, beat / beats.beatsPerBar + 1,
+                        beat % beats.beatsPerBar + 1, formatNumber(key.value, NumberNotation::General, 6).c_str(),
                         interpolationName(key.type));
         } else {
             ImGui::Text("%s  %zu keys", edits.name(track).c_str(), keys.size());
         }
     }
-    if (typing) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(120.0f);
-        if (focusField) ImGui::SetKeyboardFocusHere();
-        focusField = false;
-        const bool entered = ImGui::InputText("value", typed, sizeof typed,
-                                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CharsScientific);
-        if (entered) {
-            double value = 0.0;
-            TrackKeys changed = edits.keys(track);
-            if (!parseNumber(typed, value) || std::fabs(value) > double(FLT_MAX))
-                message = std::string("not a value: \"") + typed + "\"";
-            else if (setKeyValue(changed, selectedKey, float(value)))
-                applyEdit(track, changed);
-            typing = false;
-        } else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
-            typing = false;
-        }
-    }
+    drawField(rowAt(frame.seconds));
 
     LanesFrame lanesFrame;
     lanesFrame.seconds = frame.seconds;
     lanesFrame.endSeconds = frame.endSeconds;
     lanesFrame.rowsPerSecond = kRowsPerSecond;
-    lanesFrame.rowsPerBeat = grid.rowsPerBeat;
-    lanesFrame.beatsPerBar = grid.beatsPerBar;
+    lanesFrame.rowsPerBeat = beats.rowsPerBeat;
+    lanesFrame.beatsPerBar = beats.beatsPerBar;
     lanesFrame.loopShown = frame.loopShown;
     lanesFrame.looping = frame.looping;
     lanesFrame.loopIn = frame.loopIn;
@@ -270,7 +530,7 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
     lanesFrame.secondsPerPeak = frame.secondsPerPeak;
     lanesFrame.selectedTrack = track;
     lanesFrame.selectedKey = selectedTrack == track ? selectedKey : -1;
-    for (int t : pickedGroup ? picked : groups[group].tracks)
+    for (int t : lanesTracks())
         lanesFrame.lanes.push_back({t, &edits.name(t), &edits.keys(t), edits.unsaved(t),
                                     frame.unreadable && std::size_t(t) < frame.unreadable->size() &&
                                         (*frame.unreadable)[std::size_t(t)]});
@@ -293,7 +553,29 @@ void TrackEditor::drawPanel(const EditorFrame& frame, bool snapToBeats) {
         case Kind::EndDrag: edits.endGesture(); break;
         case Kind::None: break;
     }
-    ImGui::End();
+}
+
+void TrackEditor::drawGrid(const EditorFrame& frame) {
+    const int row = rowAt(frame.seconds);
+    ImGui::SameLine();
+    const char* pivot = grid.pivot() == GridPivot::FirstKey ? "first key" : grid.pivot() == GridPivot::Zero ? "0" : nullptr;
+    const std::string pivotText = pivot ? pivot : formatNumber(grid.pivotValue(), NumberNotation::General, 6);
+    const int track = grid.cursorTrack();
+    ImGui::Text("%s  row %d  step %s  pivot %s%s%s%s", track >= 0 ? edits.name(track).c_str() : "(folded)", row,
+                formatNumber(grid.biasStep(), NumberNotation::General, 6).c_str(), pivotText.c_str(),
+                grid.filter().empty() ? "" : "  names with \"", grid.filter().c_str(),
+                grid.filter().empty() ? "" : "\"");
+    drawField(row);
+    RowGridFrame gridFrame;
+    gridFrame.grid = &grid;
+    gridFrame.edits = &edits;
+    gridFrame.cursorRow = row;
+    gridFrame.lastRow = frame.lastRow;
+    gridFrame.rowsPerBeat = beats.rowsPerBeat;
+    gridFrame.beatsPerBar = beats.beatsPerBar;
+    gridFrame.rowsPerSecond = kRowsPerSecond;
+    gridFrame.unreadable = frame.unreadable;
+    gridView.draw(gridFrame);
 }
 
 bool TrackEditor::applyToShow() {
