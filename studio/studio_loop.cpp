@@ -276,6 +276,7 @@ void onKey(Studio& studio, const SDL_keysym& key, bool repeated) {
     if (studio.editor && !(key.mod & KMOD_ALT)) {
         EditorKeyContext at;
         at.seconds = now();
+        at.playing = playing(studio);
         const bool loopSet = studio.transport.hasLoopIn() && studio.transport.hasLoopOut();
         at.loopFrom = loopSet ? studio.transport.loopStart() : NAN;
         at.loopTo = loopSet ? studio.transport.loopEnd() : NAN;

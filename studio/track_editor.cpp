@@ -278,6 +278,14 @@ void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const Edit
     auto note = [&](bool changed, const std::string& why) {
         if (!changed && !why.empty()) message = why;
     };
+    // A field opened while playing holds the clock on the cursor row, so the
+    // value goes where the maker began typing and the picture shows that row.
+    auto openGridField = [&](Field kind, const std::string& text) {
+        openField(kind, text);
+        if (!at.playing) return;
+        request.seekTo = row / kRowsPerSecond;
+        request.holdClock = true;
+    };
     std::string why;
     const int beat = beats.rowsPerBeat;
     switch (action) {
@@ -307,11 +315,11 @@ void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const Edit
         }
         case GridKey::StartNumber:
             if (grid.cursorTrack() < 0) message = "unfold the group (F) to type into its tracks";
-            else openField(Field::Value, std::string(1, numberStart(key.sym)));
+            else openGridField(Field::Value, std::string(1, numberStart(key.sym)));
             break;
         case GridKey::Enter:
             if (grid.keyAtCursor(row))
-                openField(Field::Value, formatNumber(grid.cursorKeyValue(row), NumberNotation::General, 9));
+                openGridField(Field::Value, formatNumber(grid.cursorKeyValue(row), NumberNotation::General, 9));
             else note(grid.insertKey(row, why), why);
             break;
         case GridKey::DeleteKeys: note(grid.deleteKeys(row, why), why); break;
@@ -330,14 +338,14 @@ void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const Edit
             else grid.largerStep();
             message = "bias step " + formatNumber(grid.biasStep(), NumberNotation::General, 6);
             break;
-        case GridKey::Scale: openField(Field::Scale, ""); break;
+        case GridKey::Scale: openGridField(Field::Scale, ""); break;
         case GridKey::NextPivot:
             grid.nextPivot();
             if (grid.pivot() == GridPivot::Value)
-                openField(Field::Pivot, formatNumber(grid.pivotValue(), NumberNotation::General, 9));
+                openGridField(Field::Pivot, formatNumber(grid.pivotValue(), NumberNotation::General, 9));
             message = std::string("scale pivot: ") + pivotName(grid.pivot());
             break;
-        case GridKey::SetValue: openField(Field::SetValues, ""); break;
+        case GridKey::SetValue: openGridField(Field::SetValues, ""); break;
         case GridKey::MoveEarlier:
         case GridKey::MoveLater: {
             int moved = row;

@@ -47,11 +47,13 @@ struct EditorFrame {
     const std::vector<bool>* unreadable = nullptr;  // per track: its file cannot be read
 };
 
-// Where the studio stands when a key comes: the play head, the loop range in
+// Where the studio stands when a key comes: the play head and whether the
+// clock runs, the loop range in
 // seconds (copy in the lanes takes the keys inside it; NaN when no loop is
 // set) and the show's last row.
 struct EditorKeyContext {
     double seconds = 0;
+    bool playing = false;
     double loopFrom = 0, loopTo = 0;
     int lastRow = 0;
 };

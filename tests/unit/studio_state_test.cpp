@@ -60,6 +60,7 @@ TEST_F(StudioStateTest, ASessionComesBackForItsOwnDataFolderOnly) {
     state.loopIn = 16.32;
     state.loopOut = 17.28;
     state.hudShown = false;
+    state.bookmarks = {0, 336, 2083};
     ASSERT_TRUE(saveStudioState("/shows/a/Data", state, error)) << error;
     ASSERT_TRUE(loadStudioState("/shows/a/Data", read, error)) << error;
     EXPECT_NEAR(read.seconds, state.seconds, 1e-9);
@@ -67,6 +68,7 @@ TEST_F(StudioStateTest, ASessionComesBackForItsOwnDataFolderOnly) {
     EXPECT_NEAR(read.loopIn, 16.32, 1e-9);
     EXPECT_NEAR(read.loopOut, 17.28, 1e-9);
     EXPECT_FALSE(read.hudShown);
+    EXPECT_EQ(read.bookmarks, state.bookmarks);
     const std::string path = studioStatePath("/shows/a/Data");
     EXPECT_EQ(path.rfind(folder + "/state/emberwick/studio/", 0), 0u) << path;
     struct stat status {};
@@ -93,6 +95,10 @@ TEST(StudioStateText, BrokenTextIsRefusedWhole) {
         {head + "time nan\n", false},
         {head + "loop-in 2 3\n", false},
         {head + "hud yes\n", false},
+        {head + "bookmarks 8 16\n", true},
+        {head + "bookmarks 8 -16\n", false},
+        {head + "bookmarks 8 1.5\n", false},
+        {head + "bookmarks 99999999999\n", false},
         {"emberwick-studio state 2\ndata /d/Data\n", false},
         {"", false},
     };
