@@ -28,154 +28,18 @@
 #include "render/frame_renderer.h"
 #include "render/pass_timer.h"
 #include "render/timeline.h"
-#include "studio/frame_rate.h"
-#include "studio/frame_schedule.h"
-#include "studio/hud.h"
 #include "studio/hud_text.h"
 #include "studio/key_table.h"
-#include "studio/live_reload.h"
-#include "studio/reload_report.h"
 #include "studio/screenshot.h"
-#include "studio/show_canvas.h"
-#include "studio/studio_questions.h"
+#include "studio/studio_session.h"
 #include "studio/studio_state.h"
-#include "studio/tools_ui.h"
-#include "studio/track_editor.h"
-#include "studio/track_files.h"
-#include "studio/transport.h"
-#include "studio/transport_keys.h"
 
-namespace {
-
-// Everything the studio keeps between frames. Lives for one runStudio call.
-struct Studio {
-    Studio(double endSeconds, const StudioGrid& grid_) : transport(endSeconds), grid(grid_) {}
-
-    Transport transport;
-    ShowCanvas canvas;
-    bool hudShown = true;  // H; the HUD is drawn through the tools UI, so only while `ui` is ready
-    bool keyHelpShown = false;  // F1: the keys of the transport and of the view shown
-    LiveReload reload;
-    ReloadReport reloads;
-    FrameRate rate;
-    FrameSchedule schedule;
-    std::size_t noticesShown = 0;  // the watcher's notices already in `reloads`
-    StudioGrid grid;
-
-    // The tools UI, which draws the HUD, the lanes and the questions; the
-    // track editor, over the show's sync device (none without one).
-    ToolsUi ui;
-    std::unique_ptr<TrackFiles> files;
-    std::unique_ptr<TrackEditor> editor;
-    std::vector<float> peaks;       // the soundtrack's loudness per block, for the lanes
-    double uiTime = 0.0;            // monotonic time of the last UI frame
-    // A question waiting for the maker's answer, in a box over everything.
-    // Conflict stands for the oldest of the track files' conflicts, whichever
-    // its kind (openQuestion tells).
-    Question prompt = Question::None;
-    bool promptBoxOpen = false;  // ImGui holds the question's box open
-    double editKeyAt = 0.0;      // when an editing key was handled, until its frame is due
-    double editShownAt = 0.0;    // when the edit of that key went into the tracks, until presented
-    std::map<std::string, TrackKeys> recovered;  // a recovery file's keys, offered at start
-
-    bool done = false;
-    bool dragging = false;         // the left button went down on the timeline
-    int dragHeight = 0;            // where it went down, in window pixels from the top
-    double previousSeconds = 0.0;  // music time of the previous show frame
-
-    // Playing at another speed than 1x: the music is held (no sound) and the
-    // studio moves the clock itself, from `varispeedFrom` at monotonic time
-    // `varispeedSince`, each frame rebuilt from its time.
-    double speed = 1.0;
-    bool varispeedPlaying = false;
-    double varispeedFrom = 0.0, varispeedSince = 0.0;
-    std::set<SDLKey> heldKeys;        // keys down now: a further key-down of one is a repeat
-    bool shotPending = false;         // F12: write the next show frame
-    std::vector<double> boundaries;   // the timeline's segment boundaries, for Ctrl+Left/Right
-
-    HudView view;                     // what the HUD shows; the time fields are set for each frame
-    std::string caption;              // the window's title as last set
-    std::vector<ReloadResult> awaitingScreen;  // reloads whose first frame is not yet presented
-};
-
-// The one clock: the music's position in double seconds, as the transport and
-// the HUD count time; each frame is drawn at exactly that time.
-double now() { return demo.music.position(); }
-
-// The clock runs: the music plays, or the studio moves it at another speed.
-bool playing(const Studio& studio) { return !demo.music.paused() || studio.varispeedPlaying; }
-
-void seekTo(Studio& studio, double seconds) {
-    demo.music.seek(studio.transport.seekTarget(seconds));
-    studio.previousSeconds = now();  // a jump is not playback across a loop's end
-    studio.schedule.timeMoved();
-    // Playing at another speed goes on from the new time.
-    studio.varispeedFrom = now();
-    studio.varispeedSince = monotonicSeconds();
-}
-
-// Holds the clock on the whole millisecond nearest where it is heard (the
-// time the title and the HUD show), so that the held frame is exactly the one
-// a capture at that time draws; the frame is rebuilt from that time alone.
-void holdStill(Studio& studio) {
-    studio.varispeedPlaying = false;
-    demo.music.pause();
-    const double held = std::floor(now() * 1000.0 + 0.5) / 1000.0;
-    demo.music.seek(std::min(held, studio.transport.endSeconds()));
-    studio.previousSeconds = now();
-    studio.schedule.timeMoved();
-}
-
-void followPlayback(Studio& studio);
-
-// Plays from where the clock stands, at the studio's speed: with the music at
-// 1x, else on the studio's own clock with the music held (no sound).
-void play(Studio& studio) {
-    if (studio.speed == 1.0) {
-        studio.varispeedPlaying = false;
-        demo.music.resume();
-        return;
-    }
-    demo.music.pause();
-    studio.varispeedPlaying = true;
-    studio.varispeedFrom = now();
-    studio.varispeedSince = monotonicSeconds();
-    studio.schedule.timeMoved();
-}
-
-void togglePause(Studio& studio) {
-    followPlayback(studio);  // a loop's end or the soundtrack's passed since the last frame
-    if (!playing(studio)) {
-        // At the end there is nothing left to play: play from the start again.
-        if (now() >= studio.transport.endSeconds()) seekTo(studio, 0.0);
-        play(studio);
-    } else {
-        holdStill(studio);
-    }
-}
-
-// A new playback speed; playing goes on at it from the time it is at.
-void setSpeed(Studio& studio, double speed) {
-    if (speed == studio.speed) return;
-    const bool wasPlaying = playing(studio);
-    if (studio.varispeedPlaying) demo.music.seek(now());  // the clock stands where the studio moved it
-    studio.speed = speed;
-    if (wasPlaying) play(studio);
-}
-
-// Stops the clock where it is, without the whole-millisecond hold of a
-// pause: what follows (a frame step, a grid row) sets the time.
-void holdClock(Studio& studio) {
-    if (!playing(studio)) return;
-    studio.varispeedPlaying = false;
-    demo.music.pause();
-}
+namespace studio {
 
 bool hasUnsaved(const Studio& studio) {
     return studio.editor && !studio.editor->history().unsavedTracks().empty();
 }
 
-// Ending the studio: asked first while edits are unsaved.
 void askToQuit(Studio& studio) {
     if (hasUnsaved(studio) && studio.ui.ready()) studio.prompt = Question::Quit;
     else studio.done = true;
@@ -196,6 +60,8 @@ void saveTracks(Studio& studio) {
     noteOnHud(studio, message);
 }
 
+namespace {
+
 // F12: the frame shown, without the HUD, into the current folder.
 void writeShot(Studio& studio) {
     const std::string name = screenshotName(studio.previousSeconds);
@@ -204,68 +70,6 @@ void writeShot(Studio& studio) {
         noteOnHud(studio, "wrote " + name);
     else
         noteOnHud(studio, "no screenshot: " + error);
-}
-
-// F11: full screen and back, the same time, pause and HUD.
-void toggleFullScreen(Studio& studio) {
-    SDL_Surface* screen = SDL_GetVideoSurface();
-    if (!screen || SDL_WM_ToggleFullScreen(screen) == 0) {
-        noteOnHud(studio, "full screen cannot be switched here");
-        return;
-    }
-    studio.schedule.contentChanged();
-}
-
-// The transport's action: the clock, the loop, the HUD, the window, saving and quitting.
-void actOnTransportKey(Studio& studio, TransportAction action) {
-    Transport& transport = studio.transport;
-    const int beat = studio.grid.rowsPerBeat, bar = studio.grid.rowsPerBar();
-    using A = TransportAction;
-    switch (action) {
-        case A::Quit: askToQuit(studio); break;
-        case A::PlayPause: togglePause(studio); break;
-        case A::BeatBack: seekTo(studio, transport.gridStepped(now(), -1, beat)); break;
-        case A::BeatForward: seekTo(studio, transport.gridStepped(now(), 1, beat)); break;
-        case A::BarBack: seekTo(studio, transport.gridStepped(now(), -1, bar)); break;
-        case A::BarForward: seekTo(studio, transport.gridStepped(now(), 1, bar)); break;
-        case A::EightBarsBack: seekTo(studio, transport.gridStepped(now(), -8, bar)); break;
-        case A::EightBarsForward: seekTo(studio, transport.gridStepped(now(), 8, bar)); break;
-        case A::BoundaryBack:
-        case A::BoundaryForward:
-            seekTo(studio, transport.boundaryStepped(now(), action == A::BoundaryForward ? 1 : -1, studio.boundaries));
-            break;
-        case A::ToStart: seekTo(studio, 0.0); break;
-        case A::ToEnd: seekTo(studio, std::min<double>(kDemoEndSeconds, transport.endSeconds())); break;
-        case A::FrameBack:
-        case A::FrameForward:
-            // Frame steps hold the clock: a frame is looked at, not played.
-            holdClock(studio);
-            seekTo(studio, transport.frameStepped(now(), action == A::FrameForward ? 1 : -1));
-            break;
-        case A::QuarterSpeed: setSpeed(studio, 0.25); break;
-        case A::HalfSpeed: setSpeed(studio, 0.5); break;
-        case A::NormalSpeed: setSpeed(studio, 1.0); break;
-        case A::DoubleSpeed: setSpeed(studio, 2.0); break;
-        case A::FullScreen: toggleFullScreen(studio); break;
-        case A::Screenshot:
-            studio.shotPending = true;
-            // Frames of playback are drawn over the one before; the shot's
-            // frame is rebuilt from its time, as the capture draws it.
-            if (playing(studio)) studio.schedule.timeMoved();
-            break;
-        case A::LoopIn: transport.setLoopIn(now()); break;
-        case A::LoopOut: transport.setLoopOut(now()); break;
-        case A::Looping: transport.toggleLooping(); break;
-        case A::Hud: studio.hudShown = !studio.hudShown; break;
-        case A::KeyHelp: studio.keyHelpShown = !studio.keyHelpShown; break;
-        case A::Save: saveTracks(studio); break;
-    }
-    studio.schedule.overlayChanged();
-}
-
-// The last row of the show: where the grid's End goes.
-int lastRow(const Studio& studio) {
-    return int(std::floor(std::min<double>(kDemoEndSeconds, studio.transport.endSeconds()) * kRowsPerSecond + 1e-6));
 }
 
 // A key goes to the first view whose table holds it: the editor (its own
@@ -321,16 +125,6 @@ bool uiShown(const Studio& studio) {
     return studio.ui.ready() &&
            ((studio.editor && studio.editor->shown()) || studio.prompt != Question::None || studio.promptBoxOpen);
 }
-
-// The question on screen: the open one, a conflict by its kind.
-Question openQuestion(const Studio& studio) {
-    if (studio.prompt != Question::Conflict) return studio.prompt;
-    const std::vector<TrackConflict>& conflicts = studio.files->conflicts();
-    if (conflicts.empty()) return Question::None;
-    return conflicts.front().blockGone ? Question::BlockGone : Question::Conflict;
-}
-
-void answerQuestion(Studio& studio, Answer answer);
 
 // Enter has just opened the value field, which does not have the keyboard
 // yet: what is typed next waits in SDL's queue for a frame or two, so that it
@@ -516,35 +310,6 @@ void waitForSettlingFile(Studio& studio) {
     }
 }
 
-// While playing: the loop's end wraps to its start, and the soundtrack's end
-// holds its last frame.
-void followPlayback(Studio& studio) {
-    if (studio.varispeedPlaying) {
-        // The studio's own clock: the music held at each frame's time.
-        double at = studio.varispeedFrom + studio.speed * (monotonicSeconds() - studio.varispeedSince);
-        double target = 0.0;
-        if (studio.transport.loopWrap(studio.previousSeconds, at, target)) {
-            seekTo(studio, target);
-            return;
-        }
-        if (at >= studio.transport.endSeconds()) {
-            at = studio.transport.endSeconds();
-            studio.varispeedPlaying = false;
-        }
-        demo.music.seek(at);
-        studio.schedule.timeMoved();
-        return;
-    }
-    if (demo.music.paused()) return;
-    double target = 0.0;
-    if (studio.transport.loopWrap(studio.previousSeconds, now(), target)) seekTo(studio, target);
-    if (now() >= studio.transport.endSeconds()) {
-        demo.music.pause();
-        demo.music.seek(studio.transport.endSeconds());
-        studio.schedule.timeMoved();
-    }
-}
-
 // The choreography text's changes come in; questions waiting for the maker
 // open; edits go into the live tracks, so the next frame shows them.
 void followEdits(Studio& studio) {
@@ -562,116 +327,6 @@ void followEdits(Studio& studio) {
     }
     studio.editKeyAt = 0.0;  // a key that changed nothing has nothing to show
     noteOnHud(studio, studio.editor->takeMessage());
-}
-
-// The recovery file's keys become edits (restore), or the file goes
-// (discard), or both stay for the next start (not now).
-void answerRecovery(Studio& studio, Answer answer) {
-    const std::string file = TrackFiles::recoveryPath();
-    if (answer == Answer::Restore) {
-        EditHistory& history = studio.editor->history();
-        int restored = 0;
-        for (const auto& entry : studio.recovered) {
-            const int track = history.findTrack(entry.first);
-            if (track >= 0 && history.apply(track, entry.second)) ++restored;
-        }
-        noteOnHud(studio, "restored unsaved edits of " + std::to_string(restored) + " tracks from " + file);
-        std::remove(file.c_str());
-    } else if (answer == Answer::Discard) {
-        noteOnHud(studio, "discarded the unsaved edits in " + file);
-        std::remove(file.c_str());
-    } else {
-        noteOnHud(studio, "kept " + file + " for the next start");
-    }
-    studio.recovered.clear();
-}
-
-void answerQuestion(Studio& studio, Answer answer) {
-    if (answer == Answer::None) return;
-    switch (studio.prompt) {
-        case Question::Quit:
-            if (answer == Answer::Save) saveTracks(studio);
-            studio.done = answer == Answer::Discard || (answer == Answer::Save && !hasUnsaved(studio));
-            studio.prompt = Question::None;
-            break;
-        case Question::Conflict: {
-            std::string note;
-            studio.files->resolveConflict(answer == Answer::TakeDisk, studio.editor->history(), note);
-            noteOnHud(studio, note);
-            studio.prompt = studio.files->conflicts().empty() ? Question::None : Question::Conflict;
-            break;
-        }
-        case Question::Recovery:
-            answerRecovery(studio, answer);
-            studio.prompt = Question::None;
-            break;
-        default: studio.prompt = Question::None; break;
-    }
-    studio.schedule.overlayChanged();
-}
-
-// The open question, as a box in the middle of the window; its buttons and
-// their keys (in brackets) answer it.
-void drawPrompt(Studio& studio) {
-    const char* id = "##question";
-    const Question question = openQuestion(studio);
-    if (question == Question::None) {
-        // Answered by a key: the box closes from inside its own frame.
-        if (studio.promptBoxOpen && ImGui::BeginPopupModal(id)) {
-            ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-        studio.promptBoxOpen = false;
-        return;
-    }
-    if (!studio.promptBoxOpen) ImGui::OpenPopup(id);
-    studio.promptBoxOpen = true;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.35f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar))
-        return;
-    // A button answers as its key does.
-    auto button = [&studio, question](const char* label, SDLKey key, bool last = false) {
-        if (ImGui::Button(label)) answerQuestion(studio, answerForKey(question, key));
-        if (!last) ImGui::SameLine();
-    };
-    switch (question) {
-        case Question::Quit:
-            ImGui::Text("%s. Save before quitting?", studio.editor->unsavedSummary().c_str());
-            button("Save [S]", SDLK_s);
-            button("Discard [D]", SDLK_d);
-            button("Cancel [C]", SDLK_c, true);
-            break;
-        case Question::Conflict: {
-            const TrackConflict& conflict = studio.files->conflicts().front();
-            ImGui::Text("%s changed on disk while the studio holds unsaved edits of %s.", conflict.source.c_str(),
-                        studio.editor->history().name(conflict.track).c_str());
-            button("Take the file's keys [F]", SDLK_f);
-            button("Keep my edits [M]", SDLK_m, true);
-            break;
-        }
-        case Question::BlockGone: {
-            const TrackConflict& conflict = studio.files->conflicts().front();
-            ImGui::Text("The block of %s is gone from %s while the studio holds unsaved edits of it.",
-                        studio.editor->history().name(conflict.track).c_str(), conflict.source.c_str());
-            button("Drop my edits [D]", SDLK_d);
-            button("Put it back into the text [P]", SDLK_p, true);
-            break;
-        }
-        case Question::Recovery:
-            ImGui::Text("%s holds unsaved edits of %zu tracks from an earlier session.", TrackFiles::recoveryPath(),
-                        studio.recovered.size());
-            button("Restore [R]", SDLK_r);
-            button("Discard [D]", SDLK_d);
-            button("Not now [N]", SDLK_n, true);
-            break;
-        case Question::None: break;
-    }
-    if (openQuestion(studio) == Question::None) {
-        ImGui::CloseCurrentPopup();
-        studio.promptBoxOpen = false;
-    }
-    ImGui::EndPopup();
 }
 
 // F1: the keys of the shown view of the editor and the transport's, in two
@@ -784,8 +439,6 @@ void runFrame(Studio& studio) {
     updateCaption(studio);
 }
 
-}  // namespace
-
 // The track editor over the show's tracks, its files on disk and its UI.
 // Needs the tools UI.
 void startEditor(Studio& studio) {
@@ -802,7 +455,12 @@ void startEditor(Studio& studio) {
     else if (!error.empty()) noteOnHud(studio, "a recovery file cannot be read: " + error);
 }
 
+}  // namespace
+
+}  // namespace studio
+
 int runStudio(const StudioOptions& options) {
+    using namespace studio;
     double end = demo.music.lengthSeconds();
     Studio studio(end > 0.0 ? end : kDemoEndSeconds, StudioGrid{options.rowsPerBeat, options.beatsPerBar});
     studio.view.muted = options.muted;
