@@ -329,8 +329,8 @@ void followEdits(Studio& studio) {
     noteOnHud(studio, studio.editor->takeMessage());
 }
 
-// F1: the keys of the shown view of the editor and the transport's, in two
-// columns over the show's upper part, from the views' own help lines.
+// F1: the keys of the shown view of the editor and the transport's, side by
+// side over the show, from the views' own help lines.
 void drawKeyHelp(const Studio& studio) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, 8.0f), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
@@ -339,18 +339,23 @@ void drawKeyHelp(const Studio& studio) {
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
     if (ImGui::Begin("##key help", nullptr, flags)) {
+        // A section a column: the keys, then what they do.
         auto section = [](const char* title, const std::vector<KeyHelp>& lines) {
+            float keysWidth = 0.0f;
+            for (const KeyHelp& line : lines) keysWidth = std::max(keysWidth, ImGui::CalcTextSize(line.keys).x);
+            ImGui::BeginGroup();
             ImGui::TextUnformatted(title);
             for (const KeyHelp& line : lines) {
                 ImGui::TextDisabled("%s", line.keys);
-                ImGui::SameLine(200.0f);
+                ImGui::SameLine(keysWidth + 16.0f);  // from the group's left edge
                 ImGui::TextUnformatted(line.does);
             }
+            ImGui::EndGroup();
         };
         if (studio.editor && studio.editor->shown()) {
             section(studio.editor->shownView() == EditorView::Grid ? "Row grid" : "Track lanes",
                     studio.editor->viewKeyHelp());
-            ImGui::Separator();
+            ImGui::SameLine(0.0f, 24.0f);
         }
         section("Studio", transportKeyHelp());
     }
