@@ -16,64 +16,20 @@
 
 #include <imgui.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/lib/tools_ui_bench.h"
 #include "studio/row_grid.h"
 #include "studio/row_grid_view.h"
 #include "sync/music.h"
-#include "sync/sync_track.h"
-#include "sync/track_names.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRows = 40;
-constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kFromRow = 20 * 50 / 3, kToRow = 110 * 50 / 3;
-
-struct ShowTracks {
-    SyncDevice* device = nullptr;
-    bool anyKeys = false;
-
-    ShowTracks() {
-        const std::string base = (fs::path(EMBERWICK_BINARY_DIR) / "Data" / "Rocket" / "sync").string();
-        device = createSyncDevice(base.c_str());
-        if (!device) return;
-        for (const char* name : kTrackNames) {
-            const SyncTrack* track = getTrack(device, name);
-            if (track && track->keyCount > 0) anyKeys = true;
-        }
-    }
-    ~ShowTracks() { destroySyncDevice(device); }
-};
-
-struct UiContext {
-    ImGuiContext* context;
-
-    UiContext() {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.Fonts->Build();
-        io.Fonts->SetTexID(ImTextureID(intptr_t(1)));
-        io.DisplaySize = ImVec2(1280.0f, 720.0f);
-        io.DeltaTime = float(kFrameSeconds);
-    }
-    ~UiContext() { ImGui::DestroyContext(context); }
-};
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 void allTracks(benchmark::State& state, bool blockOperation) {
     ShowTracks show;
@@ -141,14 +97,7 @@ void allTracks(benchmark::State& state, bool blockOperation) {
         (void)history.takeChangedTracks();
         if (++row > kToRow) row = kFromRow;
     }
-    if (!cpu.empty()) {
-        double total = 0.0;
-        for (double c : cpu) total += c;
-        std::sort(cpu.begin(), cpu.end());
-        state.counters["cpu_us"] = total * 1e6 / double(cpu.size());
-        state.counters["cpu_p99_us"] = cpu[cpu.size() * 99 / 100] * 1e6;
-        state.counters["cpu_max_us"] = cpu.back() * 1e6;
-    }
+    reportCpuTimes(state, cpu);
     const ImDrawData* drawn = ImGui::GetDrawData();
     state.counters["vertices"] = drawn ? double(drawn->TotalVtxCount) : 0.0;
 }

@@ -17,18 +17,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
+#include "bench/lib/tools_ui_bench.h"
 #include "studio/track_editor.h"
-#include "sync/sync_track.h"
 #include "sync/track_names.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,48 +32,6 @@ constexpr double kShowSeconds = 132.0;       // the soundtrack's length
 constexpr double kPeakSeconds = 256.0 / audio::kSampleRate;  // one waveform block: the studio reads blockPeaks(256)
 constexpr double kHeadFrom = 20.0, kHeadTo = 110.0;
 constexpr double kFrameSeconds = 1.0 / 60.0;
-
-// The show's tracks as the player requests them, from the build's Data tree.
-struct ShowTracks {
-    SyncDevice* device = nullptr;
-    bool anyKeys = false;
-
-    ShowTracks() {
-        const std::string base = (fs::path(EMBERWICK_BINARY_DIR) / "Data" / "Rocket" / "sync").string();
-        device = createSyncDevice(base.c_str());
-        if (!device) return;
-        for (const char* name : kTrackNames) {
-            const SyncTrack* track = getTrack(device, name);
-            if (track && track->keyCount > 0) anyKeys = true;
-        }
-    }
-    ~ShowTracks() { destroySyncDevice(device); }
-};
-
-// An ImGui context as the studio's tools UI sets it up, less the GL: the
-// default font's atlas built in memory, a 1280x720 display, 60 frames a second.
-struct UiContext {
-    ImGuiContext* context;
-
-    UiContext() {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.Fonts->Build();
-        io.Fonts->SetTexID(ImTextureID(intptr_t(1)));
-        io.DisplaySize = ImVec2(1280.0f, 720.0f);
-        io.DeltaTime = float(kFrameSeconds);
-    }
-    ~UiContext() { ImGui::DestroyContext(context); }
-};
-
-// The calling thread's CPU time in seconds: what the frame cost this thread,
-// without the time other processes held the core.
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // Loudness blocks for the whole soundtrack (random, as a stand-in for the decoded music).
 std::vector<float> wavePeaks() {
@@ -144,14 +98,7 @@ void eightLanes(benchmark::State& state, double zoom) {
     }
     const ImDrawData* drawn = ImGui::GetDrawData();
     state.counters["max_us"] = slowest * 1e6;
-    if (!cpu.empty()) {
-        double total = 0.0;
-        for (double c : cpu) total += c;
-        std::sort(cpu.begin(), cpu.end());
-        state.counters["cpu_us"] = total * 1e6 / double(cpu.size());
-        state.counters["cpu_p99_us"] = cpu[cpu.size() * 99 / 100] * 1e6;
-        state.counters["cpu_max_us"] = cpu.back() * 1e6;
-    }
+    reportCpuTimes(state, cpu);
     state.counters["first_cpu_us"] = firstCpu * 1e6;
     state.counters["span_s"] = span;
     state.counters["vertices"] = drawn ? double(drawn->TotalVtxCount) : 0.0;

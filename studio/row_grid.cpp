@@ -178,6 +178,23 @@ bool RowGrid::commit(const std::vector<std::pair<int, TrackKeys>>& changes) {
     return any;
 }
 
+bool RowGrid::editBlock(int row, const TrackEdit& edit, std::string& message) {
+    message.clear();
+    const Block at = block(row);
+    std::vector<std::pair<int, TrackKeys>> changes;
+    for (int track : at.tracks) {
+        TrackKeys keys = edits.keys(track);
+        std::string why;
+        if (edit(keys, at.rows, why)) {
+            changes.emplace_back(track, keys);
+        } else if (!why.empty()) {
+            message = at.tracks.size() > 1 ? edits.name(track) + ": " + why : why;
+            return false;
+        }
+    }
+    return commit(changes);
+}
+
 bool RowGrid::parseValue(const std::string& text, double& value, std::string& message) const {
     if (!parseNumber(text, value) || std::fabs(value) > double(FLT_MAX)) {
         message = "not a value: \"" + text + "\"";
@@ -223,24 +240,12 @@ float RowGrid::cursorKeyValue(int row) const {
     return index >= 0 ? edits.keys(track)[std::size_t(index)].value : 0.0f;
 }
 
-bool RowGrid::deleteKeys(int row, std::string&) {
-    const Block at = block(row);
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (::deleteKeys(keys, at.rows)) changes.emplace_back(track, keys);
-    }
-    return commit(changes);
+bool RowGrid::deleteKeys(int row, std::string& message) {
+    return editBlock(row, [](TrackKeys& keys, RowRange rows, std::string&) { return ::deleteKeys(keys, rows); }, message);
 }
 
-bool RowGrid::cycleTypes(int row, std::string&) {
-    const Block at = block(row);
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (cycleKeysType(keys, at.rows)) changes.emplace_back(track, keys);
-    }
-    return commit(changes);
+bool RowGrid::cycleTypes(int row, std::string& message) {
+    return editBlock(row, [](TrackKeys& keys, RowRange rows, std::string&) { return cycleKeysType(keys, rows); }, message);
 }
 
 bool RowGrid::copy(int row, std::string& message) {
@@ -296,67 +301,45 @@ bool RowGrid::paste(int row, std::string& message) {
 }
 
 bool RowGrid::bias(int row, int sign, std::string& message) {
-    message.clear();
-    const Block at = block(row);
     const double delta = sign * biasStep();
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (biasKeys(keys, at.rows, delta, message)) changes.emplace_back(track, keys);
-        else if (!message.empty()) return false;
-    }
-    return commit(changes);
+    return editBlock(
+        row, [delta](TrackKeys& keys, RowRange rows, std::string& why) { return biasKeys(keys, rows, delta, why); },
+        message);
 }
 
 bool RowGrid::scale(int row, const std::string& factorText, std::string& message) {
-    message.clear();
     double factor = 0.0;
     if (!parseValue(factorText, factor, message)) return false;
-    const Block at = block(row);
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        double pivot = pivotKind == GridPivot::Zero ? 0.0 : typedPivot;
-        if (pivotKind == GridPivot::FirstKey) {
-            const int first = firstKeyIn(keys, at.rows);
-            if (first < 0) continue;
-            pivot = keys[std::size_t(first)].value;
-        }
-        if (scaleKeys(keys, at.rows, factor, pivot, message)) changes.emplace_back(track, keys);
-        else if (!message.empty()) return false;
-    }
-    return commit(changes);
+    // Each track's keys about its own first key in the block, or about one pivot.
+    const GridPivot kind = pivotKind;
+    const double fixed = kind == GridPivot::Zero ? 0.0 : typedPivot;
+    return editBlock(
+        row,
+        [factor, kind, fixed](TrackKeys& keys, RowRange rows, std::string& why) {
+            const int first = firstKeyIn(keys, rows);
+            if (first < 0) return false;
+            const double pivot = kind == GridPivot::FirstKey ? double(keys[std::size_t(first)].value) : fixed;
+            return scaleKeys(keys, rows, factor, pivot, why);
+        },
+        message);
 }
 
 bool RowGrid::setValues(int row, const std::string& text, std::string& message) {
-    message.clear();
     double value = 0.0;
     if (!parseValue(text, value, message)) return false;
-    const Block at = block(row);
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (setKeysValue(keys, at.rows, float(value), message)) changes.emplace_back(track, keys);
-        else if (!message.empty()) return false;
-    }
-    return commit(changes);
+    return editBlock(
+        row,
+        [value](TrackKeys& keys, RowRange rows, std::string& why) { return setKeysValue(keys, rows, float(value), why); },
+        message);
 }
 
 bool RowGrid::moveInTime(int& row, int delta, std::string& message) {
-    message.clear();
-    const Block at = block(row);
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (moveKeysInTime(keys, at.rows, delta, message)) {
-            changes.emplace_back(track, keys);
-        } else if (!message.empty()) {
-            message = edits.name(track) + ": " + message;
-            return false;
-        }
-    }
-    if (!commit(changes)) {
-        message = "no keys to move";
+    const bool moved = editBlock(
+        row,
+        [delta](TrackKeys& keys, RowRange rows, std::string& why) { return moveKeysInTime(keys, rows, delta, why); },
+        message);
+    if (!moved) {
+        if (message.empty()) message = "no keys to move";
         return false;
     }
     // The block goes with its keys.
@@ -366,27 +349,19 @@ bool RowGrid::moveInTime(int& row, int delta, std::string& message) {
 }
 
 bool RowGrid::insertRows(int row, std::string& message) {
-    message.clear();
-    const Block at = block(row);
-    const int count = at.rows.to - at.rows.from + 1;
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (::insertRows(keys, at.rows.from, count, message)) changes.emplace_back(track, keys);
-        else if (!message.empty()) return false;
-    }
-    return commit(changes);
+    return editBlock(
+        row,
+        [](TrackKeys& keys, RowRange rows, std::string& why) {
+            return ::insertRows(keys, rows.from, rows.to - rows.from + 1, why);
+        },
+        message);
 }
 
-bool RowGrid::deleteRows(int row, std::string&) {
-    const Block at = block(row);
-    const int count = at.rows.to - at.rows.from + 1;
-    std::vector<std::pair<int, TrackKeys>> changes;
-    for (int track : at.tracks) {
-        TrackKeys keys = edits.keys(track);
-        if (::deleteRows(keys, at.rows.from, count)) changes.emplace_back(track, keys);
-    }
-    return commit(changes);
+bool RowGrid::deleteRows(int row, std::string& message) {
+    return editBlock(
+        row,
+        [](TrackKeys& keys, RowRange rows, std::string&) { return ::deleteRows(keys, rows.from, rows.to - rows.from + 1); },
+        message);
 }
 
 double RowGrid::biasStep() const { return kBiasSteps[stepIndex]; }

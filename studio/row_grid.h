@@ -9,6 +9,7 @@
 // The cursor's row is not kept here: it is the play head's row, which the
 // caller passes in (`row`) and moves to where a call says.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,12 @@ private:
     // Commits new keys of several tracks as one undo step; those equal to the
     // current keys are left out. True when any changed.
     bool commit(const std::vector<std::pair<int, TrackKeys>>& changes);
+    // One edit of a track's keys in the block's rows: true when they changed;
+    // false with `why` set when refused.
+    using TrackEdit = std::function<bool(TrackKeys& keys, RowRange rows, std::string& why)>;
+    // The edit applied to every track of the block at `row`, as one undo
+    // step; a refusal of any track changes nothing and names the track.
+    bool editBlock(int row, const TrackEdit& edit, std::string& message);
     bool selectionHeld(int row, bool extend);
     bool parseValue(const std::string& text, double& value, std::string& message) const;
 

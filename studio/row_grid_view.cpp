@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "studio/interpolation_style.h"
 #include "studio/key_edits.h"
 #include "studio/track_groups.h"
 
@@ -30,16 +31,6 @@ const ImU32 kUnsaved = IM_COL32(255, 160, 60, 255);
 const ImU32 kUnreadable = IM_COL32(255, 80, 80, 255);
 const ImU32 kBookmark = IM_COL32(255, 160, 60, 255);
 const ImU32 kFolded = IM_COL32(60, 66, 84, 160);
-
-ImU32 markColour(int type) {
-    switch (type) {
-        case Hold: return IM_COL32(170, 170, 170, 255);
-        case Linear: return IM_COL32(120, 220, 120, 255);
-        case Smooth: return IM_COL32(100, 200, 255, 255);
-        case Quadratic: return IM_COL32(255, 140, 90, 255);
-        default: return IM_COL32(255, 60, 60, 255);
-    }
-}
 
 // One cell's text this frame: the value, with six significant digits in the
 // point notation of the choreography text.
@@ -67,16 +58,6 @@ const char* shortName(const std::string& name, int group) {
 }
 
 }  // namespace
-
-char interpolationMark(int type) {
-    switch (type) {
-        case Hold: return '-';
-        case Linear: return '/';
-        case Smooth: return '~';
-        case Quadratic: return '^';
-        default: return '?';
-    }
-}
 
 void RowGridView::draw(const RowGridFrame& frame) {
     const RowGrid& grid = *frame.grid;
@@ -188,7 +169,7 @@ void RowGridView::draw(const RowGridFrame& frame) {
                 if (onKey) {
                     const char mark[2] = {interpolationMark(keys[std::size_t(next)].type), '\0'};
                     draw->AddText(ImVec2(x + width - kCellPad - markWidth + 2.0f, y + 1.0f),
-                                  markColour(keys[std::size_t(next)].type), mark);
+                                  interpolationColour(keys[std::size_t(next)].type), mark);
                 }
             }
         }

@@ -24,10 +24,6 @@ struct RowGridFrame {
     const std::vector<bool>* unreadable = nullptr;  // per track: its file cannot be read
 };
 
-// The mark of an interpolation in a key's cell: '-' hold, '/' linear, '~'
-// smooth, '^' ramp (quadratic), '?' a type the show does not know.
-char interpolationMark(int type);
-
 class RowGridView {
 public:
     void draw(const RowGridFrame& frame);

@@ -158,8 +158,9 @@ void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const Edit
 void TrackEditor::drawGrid(const EditorFrame& frame) {
     const int row = rowAt(frame.seconds);
     ImGui::SameLine();
-    const char* pivot = grid.pivot() == GridPivot::FirstKey ? "first key" : grid.pivot() == GridPivot::Zero ? "0" : nullptr;
-    const std::string pivotText = pivot ? pivot : formatNumber(grid.pivotValue(), NumberNotation::General, 6);
+    const std::string pivotText = grid.pivot() == GridPivot::Value
+                                      ? formatNumber(grid.pivotValue(), NumberNotation::General, 6)
+                                      : pivotName(grid.pivot());
     const int track = grid.cursorTrack();
     ImGui::Text("%s  row %d  step %s  pivot %s%s%s%s", track >= 0 ? edits.name(track).c_str() : "(folded)", row,
                 formatNumber(grid.biasStep(), NumberNotation::General, 6).c_str(), pivotText.c_str(),

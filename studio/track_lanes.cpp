@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "studio/interpolation_style.h"
 #include "sync/choreography.h"
 #include "sync/number_text.h"
 
@@ -28,17 +29,6 @@ const ImU32 kHead = IM_COL32(255, 80, 80, 255);
 const ImU32 kSelectedKey = IM_COL32(255, 220, 60, 255);
 const ImU32 kUnsavedMark = IM_COL32(255, 160, 60, 255);
 const ImU32 kValueText = IM_COL32(200, 200, 200, 255);
-
-// The marker colour of a key shows how it goes on to the next key.
-ImU32 keyColour(int type) {
-    switch (type) {
-        case Hold: return IM_COL32(160, 160, 160, 255);
-        case Linear: return IM_COL32(120, 220, 120, 255);
-        case Smooth: return IM_COL32(100, 200, 255, 255);
-        case Quadratic: return IM_COL32(255, 140, 90, 255);
-        default: return IM_COL32(255, 60, 60, 255);
-    }
-}
 
 // The time window: the play head a third of the way in.
 struct TimeWindow {
@@ -175,7 +165,7 @@ LanesAction TrackLanes::draw(const LanesFrame& frame, bool snapToBeats) {
             const bool isSelected = selected && int(k) == frame.selectedKey;
             const float r = isSelected ? 6.0f : 4.0f;
             draw->AddQuadFilled(ImVec2(at.x, at.y - r), ImVec2(at.x + r, at.y), ImVec2(at.x, at.y + r),
-                                ImVec2(at.x - r, at.y), isSelected ? kSelectedKey : keyColour(keys[k].type));
+                                ImVec2(at.x - r, at.y), isSelected ? kSelectedKey : interpolationColour(keys[k].type));
             // Only over the plot: a key just before the window is drawn under the label column, clipped away.
             if (hovered && io.MousePos.x >= window.left && std::fabs(io.MousePos.x - at.x) <= kKeyGrab &&
                 std::fabs(io.MousePos.y - at.y) <= kKeyGrab)

@@ -15,10 +15,7 @@ build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
 work_on_data_copy
-text=$work/choreography.txt
-cp "$(cat Data/Rocket/choreography.source)" "$text" || fail "no choreography record in the build's Data"
-printf '%s\n' "$text" >Data/Rocket/choreography.source
-cp "$text" "$work/original.txt"
+work_on_text_copy
 
 # The track files the track tool makes from text $1, in folder $2.
 tracks_of() {

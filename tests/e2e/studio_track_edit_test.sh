@@ -14,11 +14,7 @@ build=$2
 source "$(dirname "$0")/lib/x11.bash"
 source "$(dirname "$0")/lib/studio.bash"
 work_on_data_copy
-# The copy's tracks come from a copy of the text, so that saves stay here.
-text=$work/choreography.txt
-cp "$(cat Data/Rocket/choreography.source)" "$text" || fail "no choreography record in the build's Data"
-printf '%s\n' "$text" >Data/Rocket/choreography.source
-cp "$text" "$work/original.txt"
+work_on_text_copy
 cp Data/Rocket/sync_camview.x.track "$work/camview.x.original"
 
 caption_unsaved() { xdotool getwindowname "$win" | grep -q "unsaved"; }

@@ -2,25 +2,14 @@
 
 #include <cfloat>
 #include <climits>
-#include <cstdio>
 #include <string>
 
 #include "studio/key_blocks.h"
+#include "support/keys_text.h"
 
 namespace {
 
-// Keys as "row:value/type" (types by initial), so a table compares whole tracks.
-std::string describe(const TrackKeys& keys) {
-    std::string text;
-    for (const SyncKey& key : keys) {
-        char buffer[64];
-        const char* names[] = {"H", "L", "S", "Q"};
-        std::snprintf(buffer, sizeof buffer, "%s%d:%.9g/%s", text.empty() ? "" : " ", key.row, double(key.value),
-                      key.type >= 0 && key.type <= 3 ? names[key.type] : "?");
-        text += buffer;
-    }
-    return text;
-}
+std::string describe(const TrackKeys& keys) { return describeKeys(keys); }
 
 const TrackKeys kFour{{0, 1, Linear}, {4, 2, Smooth}, {8, -3, Hold}, {12, 4, Quadratic}};
 

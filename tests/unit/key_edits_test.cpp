@@ -7,24 +7,11 @@
 #include <string>
 
 #include "studio/key_edits.h"
+#include "support/keys_text.h"
 
 namespace {
 
-// Keys as text, "row:value/type" with the type's initial (H L S Q, or its
-// number) and the value to the float's last digit, so a table compares whole
-// tracks and a failure shows them.
-std::string describe(const TrackKeys& keys) {
-    std::string text;
-    for (const SyncKey& key : keys) {
-        char buffer[64];
-        const char* names[] = {"H", "L", "S", "Q"};
-        std::string type = key.type >= 0 && key.type <= 3 ? names[key.type] : std::to_string(key.type);
-        std::snprintf(buffer, sizeof buffer, "%d:%.9g/%s", key.row, double(key.value), type.c_str());
-        if (!text.empty()) text += ' ';
-        text += buffer;
-    }
-    return text;
-}
+std::string describe(const TrackKeys& keys) { return describeKeys(keys); }
 
 TEST(KeyEdits, PreviousAndNextKeyAreStrictlyBeforeAndAfter) {
     const TrackKeys keys{{4, 0, Linear}, {8, 0, Linear}, {12, 0, Linear}};

@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "studio/row_grid.h"
 #include "studio/track_groups.h"
 #include "sync/track_names.h"
+#include "support/keys_text.h"
 
 namespace {
 
-std::string describe(const TrackKeys& keys) {
-    std::string text;
-    for (const SyncKey& key : keys) {
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%s%d:%.9g", text.empty() ? "" : " ", key.row, double(key.value));
-        text += buffer;
-    }
-    return text;
-}
 
 // The show's 101 tracks; camview.x (0) and camview.y (1) hold keys.
 struct Grid : ::testing::Test {
@@ -34,7 +25,7 @@ struct Grid : ::testing::Test {
         made[1].keys = {{4, 10, Hold}};
         return made;
     }
-    std::string keys(int track) const { return describe(history.keys(track)); }
+    std::string keys(int track) const { return describeKeys(history.keys(track), false); }
     EditHistory history;
     RowGrid grid;
     std::string message;

@@ -21,6 +21,16 @@ work_on_data_copy() {
     cd "$work" || fail "no scratch folder"
 }
 
+# After work_on_data_copy: the copy's tracks come from a copy of the
+# choreography text, $text, so that saves stay here; the text as it was is
+# kept in $work/original.txt.
+work_on_text_copy() {
+    text=$work/choreography.txt
+    cp "$(cat Data/Rocket/choreography.source)" "$text" || fail "no choreography record in the build's Data"
+    printf '%s\n' "$text" >Data/Rocket/choreography.source
+    cp "$text" "$work/original.txt"
+}
+
 # Waits up to $2 tenths of a second (150 if not given) for a line of the
 # studio's standard error that matches $1.
 wait_for_line() {
