@@ -126,7 +126,7 @@ bool ToolsUi::feed(const SDL_Event& event, bool framesFollow) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             heldModifiers = event.key.keysym.mod;
-            const bool wanted = io.WantCaptureKeyboard || io.WantTextInput;
+            const bool wanted = (io.WantCaptureKeyboard || io.WantTextInput) && !fieldLetGo;
             const int sym = int(event.key.keysym.sym);
             const bool inTable = sym >= 0 && sym < kKeySlots;
             const std::size_t slot = inTable ? std::size_t(sym) : 0;
@@ -214,6 +214,8 @@ void ToolsUi::beginFrame(int width, int height, double seconds) {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
     inFrame = true;
+    textInputAtStart = io.WantTextInput;
+    fieldLetGo = false;
 }
 
 void ToolsUi::draw() {
@@ -221,6 +223,10 @@ void ToolsUi::draw() {
     ImGui::SetCurrentContext(context);
     ImGui::Render();
     inFrame = false;
+    // A field that had the keyboard and let it go in this frame (Enter,
+    // Escape): ImGui's flags say it wants keys until its next frame, but the
+    // keys that follow are the studio's again.
+    fieldLetGo = textInputAtStart && !ImGui::IsAnyItemActive();
     // The frame has seen every key and button pressed since the last one
     // down (its widgets read them while it is built); those already let go
     // of come up for the next.
@@ -241,7 +247,7 @@ void ToolsUi::draw() {
 bool ToolsUi::wantsKeyboard() const {
     if (!started) return false;
     ImGui::SetCurrentContext(context);
-    return ImGui::GetIO().WantCaptureKeyboard || ImGui::GetIO().WantTextInput;
+    return (ImGui::GetIO().WantCaptureKeyboard || ImGui::GetIO().WantTextInput) && !fieldLetGo;
 }
 
 bool ToolsUi::wantsPointer() const {

@@ -46,7 +46,8 @@ public:
     // the background draw list first, then ImGui's windows.
     void draw();
 
-    // ImGui wants the keyboard (a text field is active) or the pointer.
+    // ImGui wants the keyboard (a text field is active; not once the last
+    // frame closed it) or the pointer.
     bool wantsKeyboard() const;
     bool wantsPointer() const;
 
@@ -64,6 +65,8 @@ private:
     unsigned buttonsPressed = 0;
     unsigned buttonsLetGo = 0;
     SDLMod heldModifiers = KMOD_NONE;  // as of the last key event
+    bool textInputAtStart = false;     // a text field had the keyboard when the last frame began
+    bool fieldLetGo = false;           // and none had it when that frame ended
     bool inFrame = false;
     struct ImGuiContext* context = nullptr;
 };

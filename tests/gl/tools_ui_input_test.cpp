@@ -1,7 +1,8 @@
 // The tools UI's input on a slow frame: keys, modifiers and clicks pressed and
 // let go of between two frames still reach ImGui's widgets (Ctrl+A, a value
 // typed and entered, a button clicked); a key pressed while ImGui takes no
-// keys stays the studio's, even when a field opens while it is held; nothing
+// keys stays the studio's, even when a field opens while it is held, and so
+// do the keys after the Enter that closes a field; nothing
 // pressed while no UI frames are drawn shows as pressed when they start again.
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -174,6 +175,24 @@ TEST_F(ToolsUiInputTest, AValueTypedSelectedAndEnteredWithinSlowFramesIsTaken) {
 // The Enter that opens the field, still held (its release queued) over slow
 // frames long past ImGui's key repeat delay: the field neither takes it nor
 // its repeats, and it is not the studio's key for ImGui when let go of.
+// The frame that takes the Enter closes the field; the keys typed after it,
+// handled before the next frame (when ImGui's own flags still say it wants
+// keys), are the studio's: the row grid's Down after a typed value.
+TEST_F(ToolsUiInputTest, KeysAfterTheEnterThatClosesAFieldAreTheStudios) {
+    openField();
+    handle({keyEvent(true, SDLK_7, KMOD_NONE, '7'), keyEvent(false, SDLK_7)});
+    EXPECT_TRUE(ui.handleEvent(keyEvent(true, SDLK_RETURN)));
+    ui.handleEvent(keyEvent(false, SDLK_RETURN));
+    fieldFrame();
+    ASSERT_TRUE(entered);
+    fieldOpen = false;
+    EXPECT_FALSE(ui.wantsKeyboard());
+    EXPECT_FALSE(ui.handleEvent(keyEvent(true, SDLK_DOWN))) << "the key after the Enter went to the closed field";
+    ui.handleEvent(keyEvent(false, SDLK_DOWN));
+    fieldFrame();
+    EXPECT_FALSE(ui.handleEvent(keyEvent(true, SDLK_DOWN)));
+}
+
 TEST_F(ToolsUiInputTest, AKeyPressedBeforeAFieldOpensIsNotTheFieldsWhileHeld) {
     fieldFrame();
     EXPECT_FALSE(ui.handleEvent(keyEvent(true, SDLK_RETURN))) << "no field takes keys: Enter is the studio's";
