@@ -119,14 +119,15 @@ void onPointer(Studio& studio, int x, int y, bool pressed) {
     seekTo(studio, seconds);
 }
 
-// The tools UI's windows are on screen: the lanes or a question. They take
-// the events they want before the studio sees them.
+// The tools UI's windows are on screen: the editor's view (the lanes or the
+// row grid) or a question. They take the events they want before the studio
+// sees them.
 bool uiShown(const Studio& studio) {
     return studio.ui.ready() &&
            ((studio.editor && studio.editor->shown()) || studio.prompt != Question::None || studio.promptBoxOpen);
 }
 
-// Enter has just opened the value field, which does not have the keyboard
+// Enter (or, in the row grid, a digit) has just opened the value field, which does not have the keyboard
 // yet: what is typed next waits in SDL's queue for a frame or two, so that it
 // goes into the field rather than acting as the studio's keys or being lost.
 bool keysWaitForValueField(Studio& studio) {
