@@ -120,7 +120,10 @@ bool TrackEditor::onKey(const SDL_keysym& key, bool repeated, const EditorKeyCon
         if (repeated && !binding->repeats) return true;
         switch (binding->action) {
             case EditorAction::Lanes: toggleView(EditorView::Lanes); break;
-            case EditorAction::Grid: toggleView(EditorView::Grid); break;
+            case EditorAction::Grid:
+                toggleView(EditorView::Grid);
+                if (view == EditorView::Grid) holdOnCursorRow(at, request);
+                break;
             case EditorAction::Undo:
                 if (!edits.undo()) message = "nothing to undo";
                 break;

@@ -142,6 +142,9 @@ private:
     void drawField(int row);
     void drawGroupPicker(bool withAll);
     void followGridCursor(int row);
+    // The grid's picture is its cursor row's: the clock held on the row's
+    // time (showing the grid, opening a field), unless it stands there.
+    void holdOnCursorRow(const EditorKeyContext& at, EditorRequest& request) const;
     void actOnLanesKey(LanesKey action, const EditorKeyContext& at, EditorRequest& request);
     void actOnGridKey(GridKey action, const SDL_keysym& key, const EditorKeyContext& at, EditorRequest& request);
     void drawLanes(const EditorFrame& frame, bool snapToBeats);

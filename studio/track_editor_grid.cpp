@@ -1,6 +1,7 @@
 #include <SDL/SDL.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <string>
 
 #include "studio/track_editor.h"
@@ -17,6 +18,13 @@ void TrackEditor::followGridCursor(int row) {
     const TrackKeys& keys = edits.keys(selectedTrack);
     const int before = previousKey(keys, row + 1);
     if (before >= 0 && keys[std::size_t(before)].row == row) selectedKey = before;
+}
+
+void TrackEditor::holdOnCursorRow(const EditorKeyContext& at, EditorRequest& request) const {
+    const double rowTime = rowAt(at.seconds) / kRowsPerSecond;
+    if (!at.playing && std::fabs(at.seconds - rowTime) < 1e-9) return;
+    request.seekTo = rowTime;
+    request.holdClock = true;
 }
 
 namespace {
@@ -53,13 +61,11 @@ void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const Edit
     auto note = [&](bool changed, const std::string& why) {
         if (!changed && !why.empty()) message = why;
     };
-    // A field opened while playing holds the clock on the cursor row, so the
-    // value goes where the maker began typing and the picture shows that row.
+    // A field opened holds the clock on the cursor row, so the value goes
+    // where the maker began typing and the picture shows that row.
     auto openGridField = [&](Field kind, const std::string& text) {
         openField(kind, text);
-        if (!at.playing) return;
-        request.seekTo = row / kRowsPerSecond;
-        request.holdClock = true;
+        holdOnCursorRow(at, request);
     };
     std::string why;
     const int beat = beats.rowsPerBeat;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The row grid as a maker used to the tracker-style sync editors works it:
-# held at 20 s, R shows the grid; the cursor goes one column right
+# held at 20 s, R shows the grid (the play head on the cursor row's time,
+# 19.98 s); the cursor goes one column right
 # (camview.y) and down the rows, values are typed at two rows and Ctrl+S
 # saves them: the choreography text then holds exactly those two keys in
 # camview.y's block (the track tool builds from it the same files as from the
@@ -36,8 +37,10 @@ caption_unsaved() { xdotool getwindowname "$win" | grep -q "unsaved"; }
 
 launch_studio --size 480x270 --from 20 --paused --mute
 wait_for_time 0:20.000
-# Row 333 (19.98 s) is the cursor row at 20 s; two rows down is row 335.
-press r; sleep 1
+# Row 333 (19.98 s) is the cursor row at 20 s: showing the grid puts the
+# play head on its time. Two rows down is row 335.
+press r
+wait_for_time 0:19.980
 press Right Down Down; sleep 1
 wait_for_time 0:20.100
 press 1 period 5 Return; sleep 1.5
