@@ -321,7 +321,11 @@ void TrackEditor::drawField(int row) {
     }
     focusField = false;
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways;
-    if (field != Field::Filter) flags |= ImGuiInputTextFlags_CharsScientific;
+    // The lanes' field takes only what a number is written with. The grid's
+    // takes whatever is typed, and a text that is not a number is refused
+    // whole with a message, rather than dropping the letters of "1abc" and
+    // setting 1.
+    if (field != Field::Filter && view != EditorView::Grid) flags |= ImGuiInputTextFlags_CharsScientific;
     const bool entered = ImGui::InputText(labels[int(field)], typed, sizeof typed, flags, cursorToEnd, &fieldCursorPending);
     if (entered) commitField(row);
     else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) field = Field::None;

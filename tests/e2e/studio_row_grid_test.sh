@@ -84,10 +84,10 @@ with_keys "  r336 2.5 smooth" "  r338 -1 smooth" >"$work/expected2.txt"
 tracks_of "$work/expected2.txt" "$work/expected2"
 same_tracks "$work/expected2" "the biased and moved block"
 
-# What is not a number leaves the cell as it was and says so.
+# A word that is not a number leaves the cell as it was and says so.
 press Down; sleep 1
-press period e Return; sleep 1.5
-wait_for_line "not a value"
+press 1 a b c Return; sleep 1.5
+wait_for_line 'not a value: "1abc"'
 caption_unsaved && fail "a word typed into a cell changed a track"
 quit_studio
 echo "studio row grid test passed"
