@@ -1,9 +1,12 @@
 #include "studio/key_edits.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#include "sync/number_text.h"
 
 namespace {
 
@@ -25,6 +28,13 @@ bool sameKeys(const TrackKeys& a, const TrackKeys& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].row != b[i].row || a[i].type != b[i].type || !sameValue(a[i].value, b[i].value)) return false;
+    return true;
+}
+
+bool keyNumberFromText(const std::string& text, double& value) {
+    double read = 0.0;
+    if (!parseNumber(text, read) || std::fabs(read) > double(FLT_MAX)) return false;
+    value = read;
     return true;
 }
 

@@ -6,6 +6,7 @@
 // editor puts it into the live track. Rows are whole sync rows, snapped by the
 // caller; the editor never puts a key on a row below 0 (the show starts at 0).
 
+#include <string>
 #include <vector>
 
 #include "sync/sync_track.h"
@@ -26,6 +27,11 @@ bool sameKeys(const TrackKeys& a, const TrackKeys& b);
 
 // The value keys evaluate to at a fractional `row`, by trackValue's rules.
 double keysValueAt(const TrackKeys& keys, double row);
+
+// A value typed for keys: the whole of `text` a number in the choreography
+// text's notation, within a float's range (a key stores a float). False for
+// anything else, `value` then untouched.
+bool keyNumberFromText(const std::string& text, double& value);
 
 // The value the track evaluates to at `row` (trackValue's rules), as a key
 // stores it.

@@ -1,12 +1,9 @@
 #include "studio/row_grid.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <climits>
 #include <cmath>
 
 #include "studio/track_groups.h"
-#include "sync/number_text.h"
 
 namespace {
 
@@ -196,7 +193,7 @@ bool RowGrid::editBlock(int row, const TrackEdit& edit, std::string& message) {
 }
 
 bool RowGrid::parseValue(const std::string& text, double& value, std::string& message) const {
-    if (!parseNumber(text, value) || std::fabs(value) > double(FLT_MAX)) {
+    if (!keyNumberFromText(text, value)) {
         message = "not a value: \"" + text + "\"";
         return false;
     }

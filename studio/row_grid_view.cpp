@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "studio/interpolation_style.h"
 #include "studio/key_edits.h"
@@ -85,7 +84,6 @@ void RowGridView::draw(const RowGridFrame& frame) {
     const int cursor = grid.cursorColumn();
     if (cursor < firstColumn) firstColumn = cursor;
     firstColumn = std::clamp(firstColumn, 0, std::max(0, int(columns.size()) - 1));
-    std::vector<Cell> cells;
     widths.assign(columns.size(), 0.0f);
     auto measure = [&](int c) {
         if (widths[std::size_t(c)] > 0.0f) return widths[std::size_t(c)];

@@ -95,6 +95,8 @@ void holdClock(Studio& studio);
 // While playing: the loop's end wraps to its start, and the soundtrack's end
 // holds its last frame.
 void followPlayback(Studio& studio);
+// Where the show ends (End goes there): its end unless the soundtrack is shorter.
+double showEndSeconds(const Studio& studio);
 // The last row of the show: where the grid's End goes.
 int lastRow(const Studio& studio);
 // What a transport key does.

@@ -143,7 +143,7 @@ void actOnTransportKey(Studio& studio, TransportAction action) {
             seekTo(studio, transport.boundaryStepped(now(), action == A::BoundaryForward ? 1 : -1, studio.boundaries));
             break;
         case A::ToStart: seekTo(studio, 0.0); break;
-        case A::ToEnd: seekTo(studio, std::min<double>(kDemoEndSeconds, transport.endSeconds())); break;
+        case A::ToEnd: seekTo(studio, showEndSeconds(studio)); break;
         case A::FrameBack:
         case A::FrameForward:
             // Frame steps hold the clock: a frame is looked at, not played.
@@ -171,9 +171,10 @@ void actOnTransportKey(Studio& studio, TransportAction action) {
     studio.schedule.overlayChanged();
 }
 
-int lastRow(const Studio& studio) {
-    return int(std::floor(std::min<double>(kDemoEndSeconds, studio.transport.endSeconds()) * kRowsPerSecond + 1e-6));
+double showEndSeconds(const Studio& studio) {
+    return std::min<double>(kDemoEndSeconds, studio.transport.endSeconds());
 }
 
+int lastRow(const Studio& studio) { return rowAtSeconds(showEndSeconds(studio)); }
 
 }  // namespace studio

@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +35,7 @@ void TrackEditor::pickTracks(const std::vector<int>& tracks) {
     setGroup(picked.empty() ? 0 : fixedTrackGroups().size());
 }
 
-int TrackEditor::rowAt(double seconds) const { return int(std::floor(seconds * kRowsPerSecond + 1e-6)); }
+int rowAtSeconds(double seconds) { return int(std::floor(seconds * kRowsPerSecond + 1e-6)); }
 
 bool TrackEditor::allGroup() const { return group == fixedTrackGroups().size() + 1; }
 
@@ -152,7 +151,7 @@ void TrackEditor::actOnLanesKey(LanesKey action, const EditorKeyContext& at, Edi
     const int track = selectedTrackOrFirst();
     if (track < 0) return;
     const TrackKeys& keys = edits.keys(track);
-    const int row = rowAt(at.seconds);
+    const int row = rowAtSeconds(at.seconds);
     const bool onKeyRow = selectedTrack == track && selectedKey >= 0 && std::size_t(selectedKey) < keys.size();
     TrackKeys changed = keys;
     auto nudge = [&](float step) {
@@ -344,7 +343,7 @@ void TrackEditor::commitField(int row) {
                 const int track = selectedTrackOrFirst();
                 double value = 0.0;
                 TrackKeys changed = edits.keys(track);
-                if (!parseNumber(typed, value) || std::fabs(value) > double(FLT_MAX))
+                if (!keyNumberFromText(typed, value))
                     message = std::string("not a value: \"") + typed + "\"";
                 else if (setKeyValue(changed, selectedKey, float(value)))
                     applyEdit(track, changed);
@@ -383,7 +382,7 @@ void TrackEditor::drawLanes(const EditorFrame& frame, bool snapToBeats) {
             ImGui::Text("%s  %zu keys", edits.name(track).c_str(), keys.size());
         }
     }
-    drawField(rowAt(frame.seconds));
+    drawField(rowAtSeconds(frame.seconds));
 
     LanesFrame lanesFrame;
     lanesFrame.seconds = frame.seconds;

@@ -35,6 +35,10 @@ struct StudioGrid {
     int rowsPerBar() const { return rowsPerBeat * beatsPerBar; }
 };
 
+// The sync row a time falls in (a time on a row's start counts as that row,
+// whatever the rounding of its seconds).
+int rowAtSeconds(double seconds);
+
 // What the views need from the rest of the studio each frame.
 struct EditorFrame {
     double seconds = 0;
@@ -131,7 +135,6 @@ private:
     int selectedTrackOrFirst() const;
     void select(int track, int key);
     bool applyEdit(int track, const TrackKeys& keys);
-    int rowAt(double seconds) const;
     std::vector<int> groupTracks() const;  // the tracks of the selected group
     std::vector<int> lanesTracks() const;  // what the lanes show of it
     bool allGroup() const;

@@ -21,7 +21,7 @@ void TrackEditor::followGridCursor(int row) {
 }
 
 void TrackEditor::holdOnCursorRow(const EditorKeyContext& at, EditorRequest& request) const {
-    const double rowTime = rowAt(at.seconds) / kRowsPerSecond;
+    const double rowTime = rowAtSeconds(at.seconds) / kRowsPerSecond;
     if (!at.playing && std::fabs(at.seconds - rowTime) < 1e-9) return;
     request.seekTo = rowTime;
     request.holdClock = true;
@@ -50,7 +50,7 @@ const char* pivotName(GridPivot pivot) {
 
 void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const EditorKeyContext& at,
                                EditorRequest& request) {
-    const int row = rowAt(at.seconds);
+    const int row = rowAtSeconds(at.seconds);
     int cursorRow = row;
     // The cursor's row is the play head's: a move seeks there and holds the clock.
     auto goTo = [&](int target, bool extend) {
@@ -162,7 +162,7 @@ void TrackEditor::actOnGridKey(GridKey action, const SDL_keysym& key, const Edit
 }
 
 void TrackEditor::drawGrid(const EditorFrame& frame) {
-    const int row = rowAt(frame.seconds);
+    const int row = rowAtSeconds(frame.seconds);
     ImGui::SameLine();
     const std::string pivotText = grid.pivot() == GridPivot::Value
                                       ? formatNumber(grid.pivotValue(), NumberNotation::General, 6)
