@@ -196,27 +196,34 @@ DirectoryWatch::~DirectoryWatch() {
 
 bool DirectoryWatch::open(const std::string& path, Reports reports) {
     if (watch->stopFd < 0 || watch->notifyFd >= 0 || path.empty()) return false;
-    watch->notifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch->notifyFd < 0) return false;
-    watch->root = path;
     const bool all = reports == Reports::All;
-    watch->mask = all ? kWatchMask | kCompletionMask : kWatchMask;
-    watch->leavingMask = all ? kLeavingMask : 0;
-    if (all && isSymbolicLink(path)) {
-        // Watched before the tree, so that a tree watch of the same folder
-        // (a link leading up the tree) keeps its own mask. Without it, the
-        // link pointed elsewhere would go unnoticed: only the directory it
-        // led to is watched, and that stays where it is.
-        const fs::path link(path);
-        const std::string parent = link.parent_path().empty() ? "." : link.parent_path().string();
-        watch->rootEntry = link.filename().string();
-        watch->parentDescriptor = inotify_add_watch(watch->notifyFd, parent.c_str(), kEntryMask);
-    }
-    if (!watch->watchDirectory("", nullptr)) {
+    for (int attempt = 0;; ++attempt) {
+        watch->notifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch->notifyFd < 0) return false;
+        watch->root = path;
+        watch->mask = all ? kWatchMask | kCompletionMask : kWatchMask;
+        watch->leavingMask = all ? kLeavingMask : 0;
+        const bool link = all && isSymbolicLink(path);
+        if (link) {
+            // Watched before the tree, so that a tree watch of the same folder
+            // (a link leading up the tree) keeps its own mask. Without it, the
+            // link pointed elsewhere would go unnoticed: only the directory it
+            // led to is watched, and that stays where it is.
+            const fs::path linkPath(path);
+            const std::string parent = linkPath.parent_path().empty() ? "." : linkPath.parent_path().string();
+            watch->rootEntry = linkPath.filename().string();
+            watch->parentDescriptor = inotify_add_watch(watch->notifyFd, parent.c_str(), kEntryMask);
+        }
+        if (!watch->watchDirectory("", nullptr)) {
+            close();
+            return false;
+        }
+        // A link made between the look above and the root's watch (a folder
+        // replaced by a link that very moment) was followed with nothing to
+        // see it pointed elsewhere later: watch once more, as a link.
+        if (link || !all || attempt == 2 || !isSymbolicLink(path)) return true;
         close();
-        return false;
     }
-    return true;
 }
 
 DirectoryWatch::Wait DirectoryWatch::waitForChanges(std::vector<char>& buffer, std::vector<ReportedChange>& changes) {
