@@ -35,6 +35,9 @@ test_packages=(
   sox libsox-fmt-mp3
   # listing and unpacking the release archives in their tests
   libarchive-tools
+  # a real sound server for the tests and the A/V benchmark (a private
+  # PulseAudio with a null sink, tests/e2e/lib/pulse.bash) and its clients
+  pulseaudio pulseaudio-utils
   # the virtual X server the tests run under, and driving windows on it
   xvfb xauth xdotool
   # screenshots of the setup dialog in the end-to-end tests
