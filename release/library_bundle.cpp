@@ -104,6 +104,11 @@ PlatformBundle gatherLinuxBundle(const std::string& player, const std::string& p
         const auto [soname, neededBy] = pending.front();
         pending.pop_front();
         if (!seen.insert(soname).second) continue;
+        std::string why;
+        if (isRefusedLinuxLibrary(soname, why)) {
+            bundle.problems.push_back(neededBy + " needs " + soname + ": " + why);
+            continue;
+        }
         if (isLinuxSystemLibrary(soname)) {
             bundle.fromSystem.push_back(soname);
             continue;

@@ -9,8 +9,8 @@
 
 namespace {
 
-// The names of a list: one per line, "#" comments and blank lines left out.
-std::vector<std::string> listNames(const char* text) {
+// The lines of a list, "#" comments and blank lines left out.
+std::vector<std::string> listLines(const char* text) {
     std::vector<std::string> names;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -20,9 +20,11 @@ std::vector<std::string> listNames(const char* text) {
     return names;
 }
 
+// Whether one of the list's names matches; the refused lines ("!name
+// reason") are not names of the list.
 bool listHas(const char* text, const std::string& name, int flags) {
-    for (const std::string& pattern : listNames(text))
-        if (fnmatch(pattern.c_str(), name.c_str(), flags) == 0) return true;
+    for (const std::string& pattern : listLines(text))
+        if (pattern[0] != '!' && fnmatch(pattern.c_str(), name.c_str(), flags) == 0) return true;
     return false;
 }
 
@@ -54,6 +56,18 @@ bool versionNumbers(const std::string& text, std::vector<int>& numbers) {
 }  // namespace
 
 bool isLinuxSystemLibrary(const std::string& soname) { return listHas(kLinuxSystemLibraries, soname, 0); }
+
+bool isRefusedLinuxLibrary(const std::string& soname, std::string& why) {
+    for (const std::string& line : listLines(kLinuxSystemLibraries)) {
+        if (line[0] != '!') continue;
+        const std::size_t space = line.find(' ');
+        const std::string pattern = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
+        if (fnmatch(pattern.c_str(), soname.c_str(), 0) != 0) continue;
+        why = space == std::string::npos ? "refused" : line.substr(space + 1);
+        return true;
+    }
+    return false;
+}
 
 bool isWindowsSystemDll(const std::string& name) { return listHas(kWindowsSystemDlls, name, FNM_CASEFOLD); }
 

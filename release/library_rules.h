@@ -10,6 +10,11 @@
 // True when a stock desktop Linux has the library of that soname.
 bool isLinuxSystemLibrary(const std::string& soname);
 
+// True when a need of the library is refused outright: it may be neither
+// bundled nor taken from the system (GLVND's libOpenGL.so.0, which stock
+// desktops often lack; a vendor's GL driver). `why` then says so.
+bool isRefusedLinuxLibrary(const std::string& soname, std::string& why);
+
 // True when every Windows 10 and 11 installation has the DLL (letter case
 // does not matter).
 bool isWindowsSystemDll(const std::string& name);

@@ -75,7 +75,12 @@ cat >"$work/too_new.c" <<'C'
 #include <stdlib.h>
 int main(void) { return (int)(arc4random() & 1); }
 C
-cc -shared -fPIC -o "$work/libemberwickgone.so.1" -Wl,-soname,libemberwickgone.so.1 "$work/gone.c" &&
+# One that links GLVND's libOpenGL.so.0 (a stand-in of that name): refused
+# with its reason, though this machine has the library to bundle.
+mkdir -p "$work/glvnd"
+cc -shared -fPIC -o "$work/glvnd/libOpenGL.so.0" -Wl,-soname,libOpenGL.so.0 "$work/gone.c" &&
+    cc -o "$work/needs_opengl" "$work/needs_gone.c" "$work/glvnd/libOpenGL.so.0" -Wl,--disable-new-dtags,-rpath,'$ORIGIN/lib' &&
+    cc -shared -fPIC -o "$work/libemberwickgone.so.1" -Wl,-soname,libemberwickgone.so.1 "$work/gone.c" &&
     cc -o "$work/needs_gone" "$work/needs_gone.c" "$work/libemberwickgone.so.1" -Wl,--disable-new-dtags,-rpath,'$ORIGIN/lib' &&
     cc -o "$work/too_new" "$work/too_new.c" -Wl,--disable-new-dtags,-rpath,'$ORIGIN/lib' ||
     fail "cannot build the rule-breaking players"
@@ -84,6 +89,11 @@ rm "$work/libemberwickgone.so.1"
 cp "$work/needs_gone" "$tool/release-kit/linux-x86_64/emberwick"
 release --out "$work/out"
 expect_refusal 1 "skyloom needs libemberwickgone.so.1, which is neither on this machine to bundle nor a part of a stock Linux" "$work/out"
+restore
+
+cp "$work/needs_opengl" "$tool/release-kit/linux-x86_64/emberwick"
+release --out "$work/out"
+expect_refusal 1 "skyloom needs libOpenGL.so.0: GLVND's \"OpenGL only\" library is the package libopengl0" "$work/out"
 restore
 
 cp "$work/too_new" "$tool/release-kit/linux-x86_64/emberwick"

@@ -151,8 +151,17 @@ TEST(LibraryRules, HoldTheReleaseToAStockUbuntu2204AndWindows) {
     }
     for (const char* soname : {"libc.so.6", "libGL.so.1", "libxcb-shm.so.0", "libpulsecommon-16.1.so", "libgtk-3.so.0"})
         EXPECT_TRUE(isLinuxSystemLibrary(soname)) << soname;
-    for (const char* soname : {"libSDL-1.2.so.0", "libIL.so.1", "libGLU.so.1", "libz.so.1", "libxcb", "libc.so.7"})
+    for (const char* soname :
+         {"libSDL-1.2.so.0", "libIL.so.1", "libGLU.so.1", "libz.so.1", "libxcb", "libc.so.7", "libOpenGL.so.0"})
         EXPECT_FALSE(isLinuxSystemLibrary(soname)) << soname;
+    // Refused outright, with the reason: GLVND's libOpenGL.so.0 and a vendor's
+    // own GL libraries; nothing that may be bundled or taken from the system.
+    for (const char* soname : {"libOpenGL.so.0", "libGLX_nvidia.so.0", "libGL.so.1", "libSDL-1.2.so.0"}) {
+        std::string why;
+        const bool refused = soname == std::string("libOpenGL.so.0") || soname == std::string("libGLX_nvidia.so.0");
+        EXPECT_EQ(isRefusedLinuxLibrary(soname, why), refused) << soname;
+        EXPECT_EQ(why.find("link libGL.so.1") != std::string::npos, refused) << soname << ": " << why;
+    }
     for (const char* dll : {"KERNEL32.dll", "opengl32.DLL", "api-ms-win-crt-runtime-l1-1-0.dll"})
         EXPECT_TRUE(isWindowsSystemDll(dll)) << dll;
     for (const char* dll : {"zlib1.dll", "libstdc++-6.dll", "kernel32"}) EXPECT_FALSE(isWindowsSystemDll(dll)) << dll;
