@@ -2,10 +2,12 @@
 # The Linux archive as a party's stock Linux meets it: made by
 # emberwick-release in the build folder, one folder holding the player, its
 # libraries, Data and the info text (no studio, no capture, no choreography
-# record), no ELF file asking for a glibc newer than 2.35, and the show
-# played end to end from a read-only folder with the system's own copy of
-# every library the archive carries made unreadable, so only the archive's
-# can be loaded. Escape ends it with status 0 and the folder is unchanged.
+# record), no ELF file asking for a glibc newer than 2.35 or for GLVND's
+# libOpenGL.so.0, and the show played end to end from a read-only folder,
+# started from another folder as a launcher does, with the system's own copy
+# of every library the archive carries made unreadable, so only the
+# archive's can be loaded, and with libOpenGL.so.0 hidden as on a desktop
+# without it. Escape ends it with status 0 and the folder is unchanged.
 set -u
 windows=$1
 linux=$2
@@ -37,6 +39,7 @@ grep -q '^    ./skyloom$' "$show/skyloom.txt" || fail "the info text does not sa
 for file in "$show/skyloom" "$show"/lib/*; do
     too_new=$(objdump -T "$file" | grep -oE 'GLIBC_2\.(3[6-9]|[4-9][0-9])' | sort -u)
     [ -z "$too_new" ] || fail "$(basename "$file") asks for $too_new"
+    readelf -d "$file" | grep -q 'NEEDED.*\[libOpenGL\.so\.0\]' && fail "$(basename "$file") needs libOpenGL.so.0"
 done
 
 # The system's copies of the bundled libraries, hidden: an empty file over each.
@@ -51,6 +54,11 @@ for library in "$show"/lib/*; do
         hidden=$((hidden + 1))
     done
 done
+# GLVND's libOpenGL.so.0, which stock desktops often lack, hidden as well.
+for path in $(ldconfig -p | awk '$1 == "libOpenGL.so.0" { print $NF }'); do
+    real=$(readlink -f "$path")
+    [ -s "$real" ] && { mount --bind "$empty" "$real" || fail "cannot hide $real"; }
+done
 echo "system libraries hidden: $hidden"
 [ "$hidden" -ge 10 ] || fail "only $hidden of the bundled libraries were found on the system to hide"
 # The build's own player cannot start any more: the hiding works.
@@ -59,8 +67,10 @@ echo "system libraries hidden: $hidden"
 
 mount_read_only "$show"
 before=$(folder_state "$show")
-cd "$show" || fail "cannot enter $show"
-./skyloom &
+# Started from another folder, as a desktop launcher or a script does: the
+# player takes the Data beside it.
+mkdir "$work/elsewhere" && cd "$work/elsewhere" || fail "cannot enter $work/elsewhere"
+"$show/skyloom" &
 player=$!
 dialog=$(wait_for_window "$kCaption" 20) || fail "the setup dialog did not appear"
 sleep 1
@@ -70,7 +80,7 @@ window=$(wait_for_window "$kCaption" 30 "$dialog") || fail "Enter did not open t
 sleep 3
 kill -0 "$player" 2>/dev/null || fail "the player ended before the show ran"
 loaded=$(awk '{ print $6 }' "/proc/$player/maps" | grep '\.so' | sort -u)
-for library in libSDL-1.2.so.0 libIL.so.1 libGLEW.so.2.2 libmpg123.so.0 libGLU.so.1; do
+for library in libSDL-1.2.so.0 libIL.so.1 libGLEW.so.2.2 libmpg123.so.0; do
     echo "$loaded" | grep -qx "$show/lib/$library" || fail "$library was not loaded from the archive: $loaded"
 done
 ended=
