@@ -53,4 +53,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # pages') name /usr.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Both players of the release kit, or no package (the Windows one comes from
+# scripts/build-windows.sh).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/require_both_release_players.cmake)
 include(CPack)

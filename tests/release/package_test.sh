@@ -7,13 +7,25 @@
 # shared libraries and recommend ffmpeg and xvfb; folders 0755 whatever the
 # builder's umask; a capture that prints the package's
 # version and renders the same still from the packaged Data as the build does;
-# manual pages that render without warnings and name every option of --help.
+# manual pages that render without warnings and name every option of --help;
+# the installed emberwick-release, which makes both archives from the
+# packaged kit. Run once the Windows build has put its player into the kit.
 set -u
 build=$(cd "$2" && pwd)
-source "$(dirname "$0")/lib/x11.bash"
+source "$(dirname "$0")/../e2e/lib/x11.bash"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Without the Windows player in the kit, no package: it would make the
+# installed emberwick-release refuse the Windows archive.
+rm -f "$build"/emberwick_*.deb
+mv "$build/release-kit/windows-x64" "$work/windows-x64"
+cmake --build "$build" --target package >"$work/refused.log" 2>&1 && refused= || refused=1
+mv "$work/windows-x64" "$build/release-kit/windows-x64"
+[ -n "$refused" ] || fail "a package was made without the Windows player"
+grep -q "the release kit lacks its Windows player" "$work/refused.log" || fail "no reason given: $(tail -5 "$work/refused.log")"
+ls "$build"/emberwick_*.deb >/dev/null 2>&1 && fail "a package file was left without the Windows player"
 
 # Made under a permissive umask, as a builder's may be: the folders are still 0755.
 (umask 002 && cmake --build "$build" --target package) >"$work/package.log" 2>&1 ||
@@ -82,6 +94,13 @@ done
 (cd "$build" && ./capture/emberwick-capture --time 20 --size 160x90 --out "$work/built.png") >/dev/null 2>&1 ||
     fail "the build's capture failed"
 cmp -s "$work/packaged.png" "$work/built.png" || fail "the packaged capture's still differs from the build's"
+
+# The installed release command makes both archives from the packaged kit and Data.
+(cd "$usr/share/emberwick" && "$usr/bin/emberwick-release" --out "$work/dist") >"$work/release.log" 2>&1 ||
+    fail "the packaged emberwick-release failed: $(cat "$work/release.log")"
+for archive in skyloom-windows-x64.zip skyloom-linux-x86_64.tar.gz; do
+    [ -s "$work/dist/$archive" ] || fail "the packaged emberwick-release wrote no $archive"
+done
 
 # Manual pages: rendered without a warning, each naming every option its program's --help lists.
 for page in "${pages[@]}"; do
