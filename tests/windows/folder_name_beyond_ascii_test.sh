@@ -3,7 +3,7 @@
 # has letters beyond ASCII ("Jürgen Démo"), with a sound device (a private
 # PulseAudio): the player shows no box at all (the watcher opens Data), plays
 # its music to the sound server and the show moves; the capture draws the
-# same frames there as the Linux capture.
+# same frames there as the Linux capture, into files and folders so named.
 set -u
 windows=$1
 linux=$2
@@ -41,10 +41,12 @@ end_show_with_escape "$show"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape, expected 0"
 [ "$boxes" -eq 0 ] || fail "$boxes boxes came: $(cat "$work/player.txt")"
 
-# The capture there: a still and a range of frames, as the Linux capture draws them.
-on_wine ./emberwick-capture.exe --time 21.04 --size 192x108 --out still.png >"$work/still.txt" 2>&1 ||
+# The capture there, also into files and folders named beyond ASCII: a
+# still and a range of frames, as the Linux capture draws them.
+frames="Bilder für Jürgen"
+on_wine ./emberwick-capture.exe --time 21.04 --size 192x108 --out "Standbild für Jürgen.png" >"$work/still.txt" 2>&1 ||
     fail "the capture of a still failed: $(cat "$work/still.txt")"
-on_wine ./emberwick-capture.exe --from 3.5 --to 3.6 --fps 30 --size 160x90 --frames frames >"$work/frames.txt" 2>&1 ||
+on_wine ./emberwick-capture.exe --from 3.5 --to 3.6 --fps 30 --size 160x90 --frames "$frames" >"$work/frames.txt" 2>&1 ||
     fail "the capture of a range failed: $(cat "$work/frames.txt")"
 (cd "$linux" && ./capture/emberwick-capture --time 21.04 --size 192x108 --out "$work/linux-still.png" &&
     ./capture/emberwick-capture --from 3.5 --to 3.6 --fps 30 --size 160x90 --frames "$work/linux-frames") \
@@ -56,7 +58,7 @@ same_as_linux() {
     echo "$1: $differing pixels differ from the Linux capture"
     [ "$differing" = 0 ] || fail "$1 differs in $differing pixels from the Linux capture"
 }
-same_as_linux still.png "$work/linux-still.png"
-for frame in "$work"/linux-frames/frame_*.png; do same_as_linux "frames/$(basename "$frame")" "$frame"; done
-[ "$(ls frames | wc -l)" -eq "$(ls "$work/linux-frames" | wc -l)" ] || fail "the captures wrote different numbers of frames"
+same_as_linux "Standbild für Jürgen.png" "$work/linux-still.png"
+for frame in "$work"/linux-frames/frame_*.png; do same_as_linux "$frames/$(basename "$frame")" "$frame"; done
+[ "$(ls "$frames" | wc -l)" -eq "$(ls "$work/linux-frames" | wc -l)" ] || fail "the captures wrote different numbers of frames"
 echo PASS
