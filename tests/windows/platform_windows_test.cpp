@@ -129,8 +129,8 @@ TEST_F(WindowsPlatform, AtomicWritesWaitForAFileAnotherProgramHoldsForAMoment) {
         unsigned holdMilliseconds;
         bool replaced;
     } cases[] = {
-        {kReplaceGiveUpMilliseconds / 4, true},
-        {kReplaceGiveUpMilliseconds * 3, false},
+        {500, true},  // well within the retries,
+        {kReplaceGiveUpMilliseconds + 1000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.holdMilliseconds);
