@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # emberwick.exe and emberwick-capture.exe under Wine from a folder whose name
 # has letters beyond ASCII ("Jürgen Démo"), with a sound device (a private
-# PulseAudio): the player shows no box at all (the watcher opens Data), plays
-# its music to the sound server and the show moves; the capture draws the
+# PulseAudio): the player, started with the dialog's defaults (full screen),
+# shows no box at all (the watcher opens Data), plays its music to the sound
+# server and the show moves; the capture draws the
 # same frames there as the Linux capture, into files and folders so named.
 set -u
 windows=$1
@@ -21,7 +22,8 @@ on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
 player=$!
 dialog=$(wait_for_window "$kCaption" 60) || fail "the setup dialog did not appear"
 sleep 1
-start_windowed "$dialog"
+focus "$dialog"
+xdotool key Return
 show=$(wait_for_window "$kCaption" 120 "$dialog") || fail "no show window appeared ($(cat "$work/player.txt"))"
 # The loading ends and the music starts; a box would come meanwhile.
 boxes=0
@@ -30,9 +32,9 @@ answer_box 20 && fail "a box came: $(cat "$work/player.txt")"
 playing=$(pactl list short sink-inputs | wc -l)
 echo "streams playing to the sound server: $playing"
 [ "$playing" -ge 1 ] || fail "the music does not play to the sound server ($(cat "$work/player.txt"))"
-import -window "$show" "$work/first.png" 2>/dev/null || fail "no screenshot"
+import -window root "$work/first.png" 2>/dev/null || fail "no screenshot"
 sleep 1.5
-import -window "$show" "$work/second.png" 2>/dev/null || fail "no screenshot"
+import -window root "$work/second.png" 2>/dev/null || fail "no screenshot"
 moved=$(differing_pixels "$work/first.png" "$work/second.png")
 echo "pixels of the show that changed in 1.5 s: $moved"
 [ "$moved" != 0 ] || fail "the show stands still"
