@@ -35,12 +35,33 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Paths stay in the form they were given in and are joined and cut as text:
+// on Windows std::filesystem reads a narrow path in the ANSI code page but
+// hands one out in UTF-8, which the ANSI file calls misread for any letter
+// beyond ASCII ("Bilder für Jürgen" became "Bilder fÃ¼r JÃ¼rgen").
+
+// "/" between folders, and on Windows "\\" too.
+const std::string kPathSeparators = fs::path::preferred_separator == '/' ? "/" : "/\\";
+
+// The folder part of `path`; "." for a bare name. A root ("/", "C:\\") keeps its separator.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(kPathSeparators);
+    if (slash == std::string::npos) return ".";
+    const bool root = slash == 0 || (slash == 2 && path[1] == ':');
+    return path.substr(0, root ? slash + 1 : slash);
+}
+
+// `name` in `folder`, with one separator between them.
+std::string joinInFolder(const std::string& folder, const std::string& name) {
+    const bool separated = !folder.empty() && kPathSeparators.find(folder.back()) != std::string::npos;
+    return separated ? folder + name : folder + "/" + name;
+}
+
 // True when a file can be created at `path` (its folder exists and is writable).
 bool canCreate(const std::string& path) {
-    fs::path parent = fs::path(path).parent_path();
-    if (parent.empty()) parent = ".";
+    const std::string parent = folderOf(path);
     std::error_code ignored;
-    return fs::is_directory(parent, ignored) && !fs::is_directory(path, ignored) && mayWrite(parent.string()) &&
+    return fs::is_directory(parent, ignored) && !fs::is_directory(path, ignored) && mayWrite(parent) &&
            (!fs::exists(path, ignored) || mayWrite(path));
 }
 
@@ -54,7 +75,7 @@ bool present(const std::string& path) {
 std::string framePath(const std::string& folder, int frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", frame);
-    return (fs::path(folder) / name).string();
+    return joinInFolder(folder, name);
 }
 
 // True for the names framePath gives, whatever the number.
@@ -69,12 +90,16 @@ bool isFrameName(const std::string& name) {
     return true;
 }
 
-// The numbered frames already in `folder` (other files are not the capture's).
-std::vector<fs::path> earlierFrames(const std::string& folder) {
-    std::vector<fs::path> frames;
+// The numbered frames already in `folder` (other files are not the capture's),
+// as paths joined as framePath joins them.
+std::vector<std::string> earlierFrames(const std::string& folder) {
+    std::vector<std::string> frames;
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        if (isFrameName(entry->path().filename().string())) frames.push_back(entry->path());
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        // Frame names are ASCII, the same in every encoding.
+        const std::string name = entry->path().filename().string();
+        if (isFrameName(name)) frames.push_back(joinInFolder(folder, name));
+    }
     return frames;
 }
 
@@ -114,10 +139,10 @@ bool checkOutputs(const CaptureOptions& options, std::string& error) {
 // With --overwrite: the frames of an earlier run go before this run writes
 // any, so the folder never mixes two runs.
 bool removeEarlierFrames(const std::string& folder, std::string& error) {
-    for (const fs::path& frame : earlierFrames(folder)) {
+    for (const std::string& frame : earlierFrames(folder)) {
         std::error_code failure;
         if (!fs::remove(frame, failure) && failure) {
-            error = "cannot remove " + frame.string() + " of an earlier run: " + failure.message();
+            error = "cannot remove " + frame + " of an earlier run: " + failure.message();
             return false;
         }
     }

@@ -87,3 +87,13 @@ private:
     struct Watch;
     std::unique_ptr<Watch> watch;
 };
+
+// The path under which a watch of the folder `name` in the current directory
+// is opened, and opened again later while the program runs, in the form the
+// platform's own calls take whatever language the folder names along the
+// way are in. On Linux the absolute path (the directory's bytes, whatever
+// they are); on Windows `name` itself, which the system resolves against its
+// own current directory: the narrow ANSI calls cannot name every folder, and
+// std::filesystem hands out UTF-8, which they misread. Empty when the
+// current directory cannot be read.
+std::string watchPathInCurrentDirectory(const std::string& name);

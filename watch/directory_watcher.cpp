@@ -251,10 +251,7 @@ void DirectoryWatcher::watchThread() {
 }
 
 void startDirectoryWatcher(DirectoryWatcher& watcher, DirectoryWatcher::Mode mode) {
-    // An absolute path, as the watch is kept while the program runs. When the
-    // current directory cannot be read the path stays empty and the watcher
-    // reports that it cannot open it.
-    std::error_code error;
-    std::filesystem::path current = std::filesystem::current_path(error);
-    watcher.start(error ? std::string() : (current / "Data").string(), mode);
+    // When the current directory cannot be read the path is empty and the
+    // watcher reports that it cannot open it.
+    watcher.start(watchPathInCurrentDirectory("Data"), mode);
 }

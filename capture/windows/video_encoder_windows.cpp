@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/video_arguments.h"
+#include "platform/windows/file_replace_windows.h"
 
 namespace {
 
@@ -162,9 +163,11 @@ bool VideoEncoder::publish(std::string& error) {
         error = "cannot write " + path + ": no finished video";
         return false;
     }
-    // Replaces an earlier video in one step, on disk before it returns.
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = "cannot write " + path + ": " + systemErrorText(GetLastError());
+    // Replaces an earlier video in one step, on disk before it returns,
+    // waiting a moment for a file another program holds.
+    std::string why;
+    if (!replaceFileRetrying(temporary, path, why)) {
+        error = "cannot write " + path + ": " + why;
         removeTemporary();
         return false;
     }

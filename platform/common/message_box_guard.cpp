@@ -39,6 +39,7 @@ void endGuardedBox(bool fromOwner) {
         if (boxesFromOtherThreads.load() == 0) {
             comeBack();
             steppedAside = false;
+            afterComingBack();
         }
     } else {
         --boxesFromOtherThreads;
@@ -56,6 +57,7 @@ bool attendGuardedBoxes() {
     if (!boxesUp && steppedAside) {
         comeBack();
         steppedAside = false;
+        afterComingBack();
     }
     return false;
 }

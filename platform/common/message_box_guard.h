@@ -16,3 +16,9 @@ void endGuardedBox(bool fromOwner);
 // comes back after them. Returns true when it has just stepped aside (the
 // platform may then raise the boxes that went up before the room was made).
 bool attendGuardedBoxes();
+
+// Defined by each platform's message box: what the platform itself does on
+// the owner thread right after the owner's comeBack, for what comeBack cannot
+// undo there (nothing on Linux; on Windows the show's window is brought
+// back, see message_box_windows.cpp).
+void afterComingBack();

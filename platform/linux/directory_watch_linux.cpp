@@ -286,3 +286,11 @@ void DirectoryWatch::stop() {
     ssize_t written = write(watch->stopFd, &one, sizeof one);
     (void)written;  // the counter cannot overflow from a few writes
 }
+
+// An absolute path: the watch is kept, and opened again, while the program
+// runs, and the messages about it name where it is.
+std::string watchPathInCurrentDirectory(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string() : (current / name).string();
+}

@@ -107,6 +107,9 @@ void showMessageBox(const char* text) {
     if (!shown) std::fprintf(stderr, "ERROR: %s\n", text);
 }
 
+// The owner's comeBack puts the full-screen window back by itself.
+void afterComingBack() {}
+
 void attendMessageBoxes() {
     if (!attendGuardedBoxes()) return;
     // The boxes went up before the room was made: raise them again and hand

@@ -2,6 +2,8 @@
 // through and flushed (FlushFileBuffers), then MoveFileExA with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, which on one volume
 // replaces the target in one step and returns only once the move is on disk.
+// A target or temporary file that a virus scanner or the indexer holds for a
+// moment is waited for (file_replace_windows.h).
 // Windows has no permission bits to carry over; a read-only target is
 // refused, as its attribute says it must not be replaced.
 #include "platform/atomic_file.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/windows/error_text.h"
+#include "platform/windows/file_replace_windows.h"
 
 namespace {
 
@@ -82,8 +85,9 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
     if (ok) {
         // The file the show reads is not hidden.
         SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            reason = "cannot put the new version in place: " + windowsErrorText(GetLastError());
+        std::string why;
+        if (!replaceFileRetrying(temporary, path, why)) {
+            reason = "cannot put the new version in place: " + why;
             ok = false;
         }
     }

@@ -232,3 +232,10 @@ void DirectoryWatch::stop() {
     // Wakes the alertable wait of the watching thread.
     if (w.waiter) QueueUserAPC(&Watch::onStop, w.waiter, 0);
 }
+
+// The relative name: CreateFileA resolves it against the process's current
+// directory, which the system keeps in UTF-16, so a folder named in any
+// language leads to Data. (GetCurrentDirectoryA turns letters outside the
+// ANSI code page into "?", and std::filesystem's UTF-8 form is misread by
+// every ANSI call.) The programs never change their current directory.
+std::string watchPathInCurrentDirectory(const std::string& name) { return name; }

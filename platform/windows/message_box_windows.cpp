@@ -3,6 +3,8 @@
 // only, so the watcher's thread can show one while the show goes on.
 #include "platform/message_box.h"
 
+#include <SDL/SDL.h>
+#include <SDL/SDL_syswm.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -54,7 +56,45 @@ void runBox(const char* text) {
     if (watch.done) CloseHandle(watch.done);
 }
 
+// SDL's Windows video driver cannot leave full screen for a box (it has no
+// full-screen toggle), so the box takes the focus from the full-screen show,
+// and SDL answers that loss by minimising the show's window and putting the
+// desktop's display mode back. Nothing brings the window back by itself once
+// the box is answered: the show would go on minimised while the music plays.
+// So the window is restored, put in front and given the keyboard; SDL sets its
+// full-screen display mode again when its window is activated, and if the
+// display is still in another mode it is set here. The clock (the music) is
+// not touched.
+void bringShowBack() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen || SDL_GetWMInfo(&info) != 1 || !info.window) return;
+    const HWND show = info.window;
+    if (IsIconic(show)) ShowWindow(show, SW_RESTORE);
+    SetForegroundWindow(show);
+    SetFocus(show);
+    if (!(screen->flags & SDL_FULLSCREEN)) return;
+    DEVMODEA current;
+    ZeroMemory(&current, sizeof current);
+    current.dmSize = sizeof current;
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current) && int(current.dmPelsWidth) == screen->w &&
+        int(current.dmPelsHeight) == screen->h)
+        return;
+    DEVMODEA mode;
+    ZeroMemory(&mode, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = DWORD(screen->w);
+    mode.dmPelsHeight = DWORD(screen->h);
+    mode.dmBitsPerPel = current.dmBitsPerPel ? current.dmBitsPerPel : 32;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+    SetWindowPos(show, HWND_TOPMOST, 0, 0, screen->w, screen->h, SWP_SHOWWINDOW);
+}
+
 }  // namespace
+
+void afterComingBack() { bringShowBack(); }
 
 void showMessageBox(const char* text) {
     if (terminationRequested()) {

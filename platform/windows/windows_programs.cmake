@@ -51,6 +51,10 @@ target_link_libraries(emberwick_core PUBLIC
 
 # The Windows platform layer, with what both platforms share (platform/common/).
 file(GLOB EMBERWICK_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/windows/*.cpp platform/common/*.cpp)
+# The exports that ask hybrid laptops for the discrete GPU belong in each
+# program itself.
+set(EMBERWICK_DISCRETE_GPU ${CMAKE_SOURCE_DIR}/platform/windows/discrete_gpu_windows.cpp)
+list(REMOVE_ITEM EMBERWICK_PLATFORM_SOURCES ${EMBERWICK_DISCRETE_GPU})
 add_library(emberwick_platform_windows STATIC ${EMBERWICK_PLATFORM_SOURCES})
 target_include_directories(emberwick_platform_windows PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(emberwick_platform_windows PUBLIC
@@ -70,7 +74,7 @@ set_source_files_properties(resources/emberwick.rc PROPERTIES
 
 # The player: a GUI program (no console window); SDL's WinMain (SDLmain, which
 # the SDL package names) calls its main.
-add_executable(emberwick WIN32 app/main.cpp resources/emberwick.rc)
+add_executable(emberwick WIN32 app/main.cpp ${EMBERWICK_DISCRETE_GPU} resources/emberwick.rc)
 target_include_directories(emberwick PRIVATE ${EMBERWICK_PICTURES} ${CMAKE_SOURCE_DIR}/resources)
 add_dependencies(emberwick emberwick_pictures)
 target_link_libraries(emberwick PRIVATE emberwick_core emberwick_platform_windows PkgConfig::SDL)
@@ -82,7 +86,7 @@ add_executable(emberwick-capture
   capture/profile_report.cpp capture/video_arguments.cpp
   capture/windows/capture_system_windows.cpp capture/windows/virtual_display_windows.cpp
   capture/windows/video_encoder_windows.cpp capture/windows/profile_plot_windows.cpp
-  resources/emberwick.rc)
+  ${EMBERWICK_DISCRETE_GPU} resources/emberwick.rc)
 target_include_directories(emberwick-capture PRIVATE ${EMBERWICK_PICTURES} ${CMAKE_SOURCE_DIR}/resources)
 add_dependencies(emberwick-capture emberwick_pictures)
 target_link_libraries(emberwick-capture PRIVATE

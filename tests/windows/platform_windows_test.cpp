@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/directory_listing.h"
 #include "platform/regular_file.h"
+#include "platform/windows/file_replace_windows.h"
 #include "watch/directory_watcher.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,65 @@ TEST_F(WindowsPlatform, AtomicWritesReplaceWholeAndRefuseReadOnlyFiles) {
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(folder)) entries += entry.path().filename() == "tracks.txt" ? 0 : 1;
     EXPECT_EQ(entries, 0);
+}
+
+// Starts hold_file (beside this test) on `path` for `milliseconds` and
+// returns once it holds the file; null when it could not.
+HANDLE holdFromAnotherProcess(const std::string& path, unsigned milliseconds) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string command = "\"" + (fs::path(self).parent_path() / "hold_file.exe").string() + "\" \"" + path + "\" " +
+                          std::to_string(milliseconds);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    for (int i = 0; i < 200; ++i) {
+        HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) return process.hProcess;
+        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+        if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) break;
+    }
+    CloseHandle(process.hProcess);
+    return nullptr;
+}
+
+// A file that another program holds with no sharing for a moment is replaced
+// once it is let go; one held for longer than the retries last is refused
+// with a message that says so, and the old version stays whole.
+TEST_F(WindowsPlatform, AtomicWritesWaitForAFileAnotherProgramHoldsForAMoment) {
+    const struct {
+        unsigned holdMilliseconds;
+        bool replaced;
+    } cases[] = {
+        {500, true},  // well within the retries,
+        {kReplaceGiveUpMilliseconds + 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holdMilliseconds);
+        const std::string path = folder + "/frame.png";
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(path, "old", 3, error)) << error;
+        HANDLE holder = holdFromAnotherProcess(path, c.holdMilliseconds);
+        ASSERT_NE(holder, nullptr) << "hold_file did not hold " << path;
+        const bool written = writeFileAtomically(path, "new!", 4, error);
+        WaitForSingleObject(holder, INFINITE);
+        CloseHandle(holder);
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        ASSERT_EQ(readRegularFile(path.c_str(), bytes, reason), FileRefusal::None) << reason;
+        EXPECT_EQ(written, c.replaced) << error;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.replaced ? "new!" : "old");
+        if (!c.replaced) {
+            EXPECT_NE(error.find("still held by another program after 2 s"), std::string::npos) << error;
+        }
+        int others = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) others += entry.path().filename() == "frame.png" ? 0 : 1;
+        EXPECT_EQ(others, 0) << "a temporary file was left behind";
+    }
 }
 
 // Waits up to ten seconds for the watcher to have recorded `name`; says what
