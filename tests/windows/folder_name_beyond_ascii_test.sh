@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # emberwick.exe and emberwick-capture.exe under Wine from a folder whose name
 # has letters beyond ASCII ("Jürgen Démo"), with a sound device (a private
-# PulseAudio): the player, started with the dialog's defaults (full screen),
-# shows no box at all (the watcher opens Data), plays its music to the sound
-# server and the show moves; the capture draws the
+# PulseAudio): the player, started with the dialog's defaults (full screen)
+# from the folder above, as a shortcut or a script elsewhere starts it, takes
+# the Data beside it, shows no box at all (the watcher opens Data), plays its
+# music to the sound server and the show moves; the capture draws the
 # same frames there as the Linux capture, into files and folders so named.
 set -u
 windows=$1
@@ -15,10 +16,11 @@ folder="$work/Jürgen Démo"
 windows_copy "$folder"
 start_private_pulse "$work/pulse" || fail "no private sound server"
 trap 'stop_private_pulse; cleanup' EXIT
-cd "$folder" || fail "no copy of the Windows folder"
+[ -d "$folder/Data" ] && [ ! -e "$work/Data" ] || fail "no copy of the Windows folder"
+cd "$work" || fail "no work folder"
 unset SDL_AUDIODRIVER
 
-on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
+on_wine "$folder/emberwick.exe" >"$work/player.txt" 2>&1 &
 player=$!
 dialog=$(wait_for_window "$kCaption" 60) || fail "the setup dialog did not appear"
 sleep 1
@@ -45,6 +47,7 @@ end_show_with_escape "$show"
 
 # The capture there, also into files and folders named beyond ASCII: a
 # still and a range of frames, as the Linux capture draws them.
+cd "$folder" || fail "no copy of the Windows folder"
 frames="Bilder für Jürgen"
 on_wine ./emberwick-capture.exe --time 21.04 --size 192x108 --out "Standbild für Jürgen.png" >"$work/still.txt" 2>&1 ||
     fail "the capture of a still failed: $(cat "$work/still.txt")"
