@@ -12,6 +12,8 @@ run_packages=(
   # the player's libraries
   libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
   libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
+  # the sound output: PulseAudio's client library (PipeWire serves it too)
+  libpulse-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   # the studio's tools UI (Dear ImGui with its OpenGL2 renderer)
   libimgui-dev
