@@ -40,6 +40,8 @@ test_packages=(
   # a real sound server for the tests and the A/V benchmark (a private
   # PulseAudio with a null sink, tests/e2e/lib/pulse.bash) and its clients
   pulseaudio pulseaudio-utils
+  # the A/V benchmark's screen watcher (X damage events)
+  libxdamage-dev
   # the virtual X server the tests run under, and driving windows on it
   xvfb xauth xdotool
   # screenshots of the setup dialog in the end-to-end tests

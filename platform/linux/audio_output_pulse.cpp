@@ -40,9 +40,11 @@ constexpr std::uint64_t kBytesPerFrame = audio::kBytesPerSample;
 // pieces when the server has less room than the block), during which what
 // is heard reads a little late.
 constexpr std::size_t kBlockFrames = 128;  // 2.9 ms
-// The stream's buffer: enough against a busy machine, small enough to stop
-// quickly (the server also adds its device's own latency).
-constexpr double kBufferSeconds = 0.05;
+// The stream's buffer: enough to ride out the writing thread waiting for a
+// busy machine's cores (50 ms ran dry while software GL drew on both),
+// small enough that a seek or a pause is soon heard (the server also adds
+// its device's own latency).
+constexpr double kBufferSeconds = 0.1;
 
 pa_simple* server = nullptr;
 std::thread writer;
