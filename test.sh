@@ -14,9 +14,15 @@ cd "$root"
 "$root/scripts/build.sh" "$root/build" || exit 1
 "$root/scripts/build.sh" "$root/build-sanitize" -DEMBERWICK_SANITIZE=ON -DEMBERWICK_BENCH=OFF || exit 1
 
-# Software GL on the virtual screen; SDL's dummy audio output plays in real time.
+# Software GL on the virtual screen.
 export LIBGL_ALWAYS_SOFTWARE=1
-export SDL_AUDIODRIVER=dummy
+# Sound goes to a real sound server of the run's own: a private PulseAudio
+# with a null sink (PULSE_SERVER names it; tests record its monitor), which
+# the Windows programs under Wine reach too.
+source "$root/tests/e2e/lib/pulse.bash"
+sound_dir=$(mktemp -d /tmp/emberwick-test-pulse.XXXXXX)
+start_private_pulse "$sound_dir" || exit 1
+trap 'stop_private_pulse; rm -rf "$sound_dir"' EXIT
 # llvmpipe draws on the calling thread: with no rasteriser threads to stop,
 # LeakSanitizer's exit-time scan is steady, and tests draw small pictures anyway.
 export LP_NUM_THREADS=0

@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no Data in %s\n", folder.c_str());
         return 2;
     }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);  // the soundtrack plays in real time without a sound card
+    // The soundtrack plays to the sound server PULSE_SERVER names (without
+    // one, the start-up shows the sound device's message box and waits).
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<unsigned> configurations{0, 1};

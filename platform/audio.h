@@ -9,8 +9,13 @@
 //
 // Streams are decoded whole when they are created, to 44100 Hz, 16-bit stereo,
 // so one second is 176400 bytes. Positions are byte offsets into that decoded
-// stream. When no output device could be opened the streams still "play" on the
-// monotonic clock, silently, so positions advance exactly as they would with sound.
+// stream, of the sample being heard: what the output has taken minus what is
+// still on its way to the speaker. When no output device could be opened the
+// streams still "play" on the monotonic clock, silently, so positions advance
+// exactly as they would with sound. A device lost while playing (unplugged,
+// the sound server gone) leaves the stream playing silently on the monotonic
+// clock from the byte last heard, and update() opens the default output again
+// every two seconds; once one opens, the sound comes back at the byte reached.
 namespace audio {
 
 using Stream = std::uint32_t;  // 0 = no stream
@@ -116,8 +121,9 @@ double channelBytes2Seconds(Stream stream, std::uint64_t bytePosition);
 // or a block size below 1. For drawing the soundtrack's waveform.
 std::vector<float> channelBlockPeaks(Stream stream, int samplesPerBlock);
 
-// Lets the module do per-frame work. The output runs on its own thread, so
-// this has nothing to do; it exists so callers keep one place for that work.
+// Lets the module do per-frame work: notices a device that was lost and,
+// after a loss, opens the default output again now and then. The sound
+// itself is mixed on the output's own thread.
 void update(int unused);
 
 // Stops and frees the stream. Safe on an invalid stream.

@@ -12,6 +12,8 @@ run_packages=(
   # the player's libraries
   libsdl1.2-dev libglew-dev libglu1-mesa-dev libgl-dev libdevil-dev
   libgtk-3-dev libxrandr-dev libx11-dev libmpg123-dev
+  # the sound output: PulseAudio's client library (PipeWire serves it too)
+  libpulse-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   # the studio's tools UI (Dear ImGui with its OpenGL2 renderer)
   libimgui-dev
@@ -38,6 +40,8 @@ test_packages=(
   # a real sound server for the tests and the A/V benchmark (a private
   # PulseAudio with a null sink, tests/e2e/lib/pulse.bash) and its clients
   pulseaudio pulseaudio-utils
+  # the A/V benchmark's screen watcher (X damage events)
+  libxdamage-dev
   # the virtual X server the tests run under, and driving windows on it
   xvfb xauth xdotool
   # screenshots of the setup dialog in the end-to-end tests

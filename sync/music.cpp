@@ -38,8 +38,9 @@ void Music::start(const char* path, int loop) {
 }
 
 double Music::position() const {
-    if (stream == 0) return isPaused ? clockBase : clockBase + (monotonicSeconds() - clockSince);
-    return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream));
+    if (isPaused) return stream == 0 ? clockBase : audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream));
+    if (stream == 0) return clockBase + (monotonicSeconds() - clockSince) + displayLead;
+    return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream)) + displayLead;
 }
 
 std::vector<float> Music::blockPeaks(int samplesPerBlock) const {

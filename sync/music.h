@@ -87,6 +87,13 @@ public:
     // Frees the stream, then the audio device.
     void release();
 
+    // How long before it is seen the frame being drawn is heard: position()
+    // adds it while the music plays, so each frame is drawn for the moment
+    // it will be on screen. The show's loop sets it every frame; it is 0
+    // otherwise, so the makers' tools and the capture draw the time they
+    // are given.
+    void setDisplayLead(double seconds) { displayLead = seconds; }
+
 private:
     audio::Stream stream = 0;
     std::uint32_t streamFlags = 0;  // the flags of `start`, for reloads
@@ -97,4 +104,5 @@ private:
     // `clockSince` and runs on from there unless paused.
     double clockBase = 0.0;
     double clockSince = 0.0;
+    double displayLead = 0.0;
 };

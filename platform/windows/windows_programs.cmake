@@ -58,7 +58,7 @@ list(REMOVE_ITEM EMBERWICK_PLATFORM_SOURCES ${EMBERWICK_DISCRETE_GPU})
 add_library(emberwick_platform_windows STATIC ${EMBERWICK_PLATFORM_SOURCES})
 target_include_directories(emberwick_platform_windows PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(emberwick_platform_windows PUBLIC
-  PkgConfig::SDL PkgConfig::MPG123 emberwick_glew Threads::Threads user32 gdi32 comctl32)
+  PkgConfig::SDL PkgConfig::MPG123 emberwick_glew Threads::Threads user32 gdi32 comctl32 ole32)
 
 # The dialog's banner as a bitmap and the icon, drawn by the host's
 # make_pictures, for the resource script.

@@ -1,8 +1,8 @@
-// The Linux audio module against SDL's dummy output (which consumes sound in
-// real time) and without any output at all.
+// The Linux audio module playing to a real sound server (the private
+// PulseAudio with a null sink that test.sh starts, named by PULSE_SERVER) and
+// without any output at all.
 #include <gtest/gtest.h>
 
-#include <SDL/SDL.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -16,8 +16,13 @@
 namespace {
 
 constexpr double kBytesPerSecond = 176400.0;
-// One device buffer (1024 frames) plus scheduling slack.
-constexpr double kToleranceSeconds = 0.06;
+// Through a device the clock is what is heard: it starts once the first sound
+// has gone through the output's latency (tens of milliseconds), and after
+// that moves with real time.
+constexpr double kMostLatencySeconds = 0.25;
+constexpr double kToleranceSeconds = 0.01;
+// Naming a sound server that is not there leaves the module without a device.
+constexpr const char* kNoServer = "unix:/nonexistent/emberwick-no-sound-server";
 
 std::string sweepPath() { return std::string(EMBERWICK_TESTDATA) + "/mp3/sweep.mp3"; }
 
@@ -30,24 +35,50 @@ std::filesystem::path newTempFolder() {
     return ::mkdtemp(name.data()) ? std::filesystem::path(name) : std::filesystem::path();
 }
 
+// Points the module at the test's sound server, or at none.
+void useSoundServer(const std::string& server) { setenv("PULSE_SERVER", server.c_str(), 1); }
+
+// A null sink that was idle has rendered silence up to two seconds ahead: a
+// stream that joins it is first heard when that has played out, and the
+// latency the server reports is right only from then on. The player opens
+// its device before its loading screen; a test gives the output that time
+// before it times anything.
+constexpr double kOutputSettleSeconds = 2.5;
+void awaitOutputRunning() { sleepSeconds(kOutputSettleSeconds); }
+
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(sweepPath())) GTEST_SKIP() << "shared test data not present";
+        const char* server = std::getenv("PULSE_SERVER");
+        soundServer = server ? server : "";
     }
     void TearDown() override {
         audio::streamFree(stream);
         audio::shutdown();
-        SDL_Quit();
+        if (!soundServer.empty()) useSoundServer(soundServer);
     }
-    void openDevice(const char* driver) {
-        setenv("SDL_AUDIODRIVER", driver, 1);
+    // Opens the test's sound server; skips when there is none.
+    void openDevice() {
+        if (soundServer.empty()) GTEST_SKIP() << "no sound server (test.sh starts one and names it in PULSE_SERVER)";
+        useSoundServer(soundServer);
         deviceOpened = audio::init(1, 44100);
+        if (deviceOpened) awaitOutputRunning();
     }
     double seconds() { return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream)); }
     audio::Stream stream = 0;
     bool deviceOpened = false;
+    std::string soundServer;
 };
+
+// What a position reads `elapsed` seconds after playing started from
+// `fromSeconds`: exact on the clock alone, up to the output's latency behind
+// through a device.
+void expectPlayed(double seconds, double fromSeconds, double elapsed, bool device) {
+    const double lag = fromSeconds + elapsed - seconds;
+    EXPECT_GE(lag, -kToleranceSeconds);
+    EXPECT_LE(lag, device ? kMostLatencySeconds : kToleranceSeconds);
+}
 
 TEST_F(AudioTest, DecodesTheWholeFileAtTheDeviceFormat) {
     stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
@@ -163,20 +194,25 @@ TEST_F(AudioTest, AReloadsFileIsDecodedOnAThreadAndWhatIsNoFileEndsItAtOnce) {
 }
 
 TEST_F(AudioTest, PositionFollowsRealTimeAndNeverGoesBack) {
-    openDevice("dummy");
+    openDevice();
     ASSERT_TRUE(deviceOpened);
     stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
     ASSERT_TRUE(audio::channelPlay(stream, true));
     ASSERT_TRUE(audio::channelSetPosition(stream, 0));
     double startedAt = monotonicSeconds();
     std::uint64_t previous = 0;
-    while (monotonicSeconds() - startedAt < 0.5) {
+    double movedAt = 0.0;  // when the first sound was heard
+    while (monotonicSeconds() - startedAt < 0.7) {
         std::uint64_t now = audio::channelGetPosition(stream);
         ASSERT_GE(now, previous);
+        if (now > 0 && movedAt == 0.0) movedAt = monotonicSeconds() - double(now) / kBytesPerSecond;
         previous = now;
         sleepSeconds(0.001);
     }
-    EXPECT_NEAR(seconds(), monotonicSeconds() - startedAt, kToleranceSeconds);
+    ASSERT_GT(movedAt, 0.0);
+    EXPECT_LE(movedAt - startedAt, kMostLatencySeconds) << "the first sound is heard after the output's latency";
+    // From then on the heard position moves with real time.
+    EXPECT_NEAR(seconds(), monotonicSeconds() - movedAt, kToleranceSeconds);
     EXPECT_EQ(audio::channelGetPosition(stream) % 4, 0u) << "positions are whole frames";
 }
 
@@ -185,15 +221,20 @@ TEST_F(AudioTest, StopsAtTheEndUnlessLooping) {
         std::uint32_t flags;
         bool wraps;
     } cases[] = {{audio::kStreamPrescan, false}, {audio::kStreamPrescan | audio::kSampleLoop, true}};
-    openDevice("dummy");
+    openDevice();
     ASSERT_TRUE(deviceOpened);
     for (auto c : cases) {
         stream = audio::streamCreateFile(sweepPath(), c.flags);
         ASSERT_TRUE(audio::channelPlay(stream, true));
         ASSERT_TRUE(audio::channelSetPosition(stream, 0));
-        sleepSeconds(1.3);
+        const double startedAt = monotonicSeconds();
+        // Asked now and then, as a frame loop would, so that each pass is seen.
+        while (monotonicSeconds() - startedAt < 1.6) {
+            audio::channelGetPosition(stream);
+            sleepSeconds(0.01);
+        }
         if (c.wraps)
-            EXPECT_NEAR(seconds(), 0.3, kToleranceSeconds);
+            expectPlayed(seconds(), 0.0, monotonicSeconds() - startedAt - 1.0, true);
         else
             EXPECT_EQ(seconds(), 1.0);
         audio::streamFree(stream);
@@ -202,8 +243,8 @@ TEST_F(AudioTest, StopsAtTheEndUnlessLooping) {
 }
 
 TEST_F(AudioTest, WithoutADeviceTheStreamPlaysSilentlyOnTheClock) {
-    openDevice("no-such-driver");
-    ASSERT_FALSE(deviceOpened);
+    useSoundServer(kNoServer);
+    ASSERT_FALSE(audio::init(1, 44100));
     stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan | audio::kSampleLoop);
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(audio::channelPlay(stream, true));
@@ -215,36 +256,37 @@ TEST_F(AudioTest, WithoutADeviceTheStreamPlaysSilentlyOnTheClock) {
     EXPECT_NEAR(seconds(), monotonicSeconds() - startedAt - 1.0, 0.01) << "wrapped at the end";
 }
 
-// The three ways of playing: through SDL's dummy output, silently because no
+// The three ways of playing: to the sound server, silently because no
 // device could be opened, and silently because device 0 asked for no sound.
 struct Output {
     const char* what;
-    const char* driver;
+    bool server;  // the test's sound server is there
     int device;
     bool opens;
-    double tolerance;  // seconds: a device hears in whole buffers, the clock alone is exact
 };
 const Output kOutputs[] = {
-    {"dummy device", "dummy", 1, true, kToleranceSeconds},
-    {"no device", "no-such-driver", 1, false, 0.01},
-    {"device 0 (no sound)", "dummy", 0, false, 0.01},
+    {"sound server", true, 1, true},
+    {"no device", false, 1, false},
+    {"device 0 (no sound)", true, 0, false},
 };
 
 TEST_F(AudioTest, PauseFreezesThePositionAndResumeContinuesFromIt) {
+    if (soundServer.empty()) GTEST_SKIP() << "no sound server (test.sh starts one and names it in PULSE_SERVER)";
     for (const Output& output : kOutputs) {
         SCOPED_TRACE(output.what);
-        setenv("SDL_AUDIODRIVER", output.driver, 1);
+        useSoundServer(output.server ? soundServer : kNoServer);
         ASSERT_EQ(audio::init(output.device, 44100), output.opens || output.device == 0);
+        if (output.opens) awaitOutputRunning();
         stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
         ASSERT_TRUE(audio::channelPlay(stream, true));
         ASSERT_TRUE(audio::channelSetPosition(stream, 0));
         double startedAt = monotonicSeconds();
-        sleepSeconds(0.25);
+        sleepSeconds(0.4);
 
         double pausedAt = monotonicSeconds();
         ASSERT_TRUE(audio::channelPause(stream));
         std::uint64_t frozen = audio::channelGetPosition(stream);
-        EXPECT_NEAR(double(frozen) / kBytesPerSecond, pausedAt - startedAt, output.tolerance);
+        expectPlayed(double(frozen) / kBytesPerSecond, 0.0, pausedAt - startedAt, output.opens);
         sleepSeconds(0.2);
         EXPECT_EQ(audio::channelGetPosition(stream), frozen) << "200 ms later";
         EXPECT_TRUE(audio::channelPause(stream)) << "pausing again changes nothing";
@@ -261,7 +303,7 @@ TEST_F(AudioTest, PauseFreezesThePositionAndResumeContinuesFromIt) {
             sleepSeconds(0.001);
         }
         double elapsed = monotonicSeconds() - resumedAt;
-        EXPECT_NEAR(seconds(), double(frozen) / kBytesPerSecond + elapsed, output.tolerance);
+        expectPlayed(seconds(), double(frozen) / kBytesPerSecond, elapsed, output.opens);
         EXPECT_TRUE(audio::channelPlay(stream, false)) << "playing on while playing";
         EXPECT_GE(audio::channelGetPosition(stream), previous) << "does not go back";
 
@@ -272,10 +314,12 @@ TEST_F(AudioTest, PauseFreezesThePositionAndResumeContinuesFromIt) {
 }
 
 TEST_F(AudioTest, SetPositionReadsExactlyWhilePausedAndRunsOnWhilePlaying) {
+    if (soundServer.empty()) GTEST_SKIP() << "no sound server (test.sh starts one and names it in PULSE_SERVER)";
     for (const Output& output : kOutputs) {
         SCOPED_TRACE(output.what);
-        setenv("SDL_AUDIODRIVER", output.driver, 1);
-        audio::init(output.device, 44100);
+        useSoundServer(output.server ? soundServer : kNoServer);
+        ASSERT_EQ(audio::init(output.device, 44100), output.opens || output.device == 0);
+        if (output.opens) awaitOutputRunning();
         stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan | audio::kSampleLoop);
         ASSERT_TRUE(audio::channelPlay(stream, true));
         ASSERT_TRUE(audio::channelPause(stream));
@@ -291,8 +335,8 @@ TEST_F(AudioTest, SetPositionReadsExactlyWhilePausedAndRunsOnWhilePlaying) {
         // Held at its end, a looping stream plays on from its start.
         ASSERT_TRUE(audio::channelPlay(stream, false));
         double fromEndAt = monotonicSeconds();
-        sleepSeconds(0.1);
-        EXPECT_NEAR(seconds(), monotonicSeconds() - fromEndAt, output.tolerance);
+        sleepSeconds(0.3);
+        expectPlayed(seconds(), 0.0, monotonicSeconds() - fromEndAt, output.opens);
         ASSERT_TRUE(audio::channelPause(stream));
 
         ASSERT_TRUE(audio::channelSetPosition(stream, 88200));
@@ -302,12 +346,12 @@ TEST_F(AudioTest, SetPositionReadsExactlyWhilePausedAndRunsOnWhilePlaying) {
         // Playing on from the byte set, then a seek while playing runs on from there.
         ASSERT_TRUE(audio::channelPlay(stream, false));
         double resumedAt = monotonicSeconds();
-        sleepSeconds(0.15);
-        EXPECT_NEAR(seconds(), 0.5 + monotonicSeconds() - resumedAt, output.tolerance);
+        sleepSeconds(0.3);
+        expectPlayed(seconds(), 0.5, monotonicSeconds() - resumedAt, output.opens);
         ASSERT_TRUE(audio::channelSetPosition(stream, 17640));
         double seekedAt = monotonicSeconds();
-        sleepSeconds(0.15);
-        EXPECT_NEAR(seconds(), 0.1 + monotonicSeconds() - seekedAt, output.tolerance);
+        sleepSeconds(0.3);
+        expectPlayed(seconds(), 0.1, monotonicSeconds() - seekedAt, output.opens);
 
         audio::streamFree(stream);
         stream = 0;
@@ -316,24 +360,24 @@ TEST_F(AudioTest, SetPositionReadsExactlyWhilePausedAndRunsOnWhilePlaying) {
 }
 
 TEST_F(AudioTest, DeviceZeroOpensNothingUntilShutdown) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (soundServer.empty()) GTEST_SKIP() << "no sound server (test.sh starts one and names it in PULSE_SERVER)";
+    useSoundServer(kNoServer);
     EXPECT_TRUE(audio::init(0, 44100));
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no sound: SDL audio untouched";
+    useSoundServer(soundServer);
     EXPECT_TRUE(audio::init(1, 44100)) << "a later init keeps the silence";
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
     stream = audio::streamCreateFile(sweepPath(), audio::kStreamPrescan);
     ASSERT_TRUE(audio::channelPlay(stream, true));
     ASSERT_TRUE(audio::channelSetPosition(stream, 0));
     double startedAt = monotonicSeconds();
     sleepSeconds(0.2);
-    EXPECT_NEAR(seconds(), monotonicSeconds() - startedAt, 0.01) << "plays silently on the clock";
+    EXPECT_NEAR(seconds(), monotonicSeconds() - startedAt, 0.01) << "plays silently on the clock, at once";
     audio::streamFree(stream);
     stream = 0;
 
     audio::shutdown();
-    EXPECT_TRUE(audio::init(1, 44100));
-    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "after shutdown the device opens again";
+    useSoundServer(kNoServer);
+    EXPECT_FALSE(audio::init(1, 44100)) << "after shutdown a device is looked for again";
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ windows_copy "$work/windows"
 head -c 300 "$windows/Data/Textures/UL02.png" >"$work/windows/Data/Textures/UL02.png"
 cd "$work/windows" || fail "no copy of the Windows folder"
 before=$(find . -printf '%p %s %T@\n' | sort)
-# The audio device as on a machine without sound: SDL's own choice.
-unset SDL_AUDIODRIVER
+# The audio device as on a machine without sound: no sound server named.
+unset PULSE_SERVER
 on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
 player=$!
 

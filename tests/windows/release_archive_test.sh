@@ -34,7 +34,7 @@ grep -q $'Run demo.exe from this folder.*\r$' "$show/demo.txt" || fail "the info
 mount_read_only "$show"
 before=$(folder_state "$show")
 cd "$show" || fail "cannot enter $show"
-unset SDL_AUDIODRIVER
+unset PULSE_SERVER
 on_wine ./demo.exe >"$work/player.txt" 2>&1 &
 player=$!
 dialog=$(wait_for_window "$kCaption" 60) || fail "the setup dialog did not appear"

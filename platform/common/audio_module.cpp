@@ -1,20 +1,20 @@
-// The audio module on Linux and Windows: libmpg123 decodes the whole file when the stream
-// is created; SDL 1.2 audio plays it from its own thread.
+// The audio module on Linux and Windows: libmpg123 decodes the whole file when
+// the stream is created (audio_decode.cpp); the system's sound output
+// (audio_output.h) plays it and says which byte is being heard; the module
+// reports that, never backwards. Without a device the stream "plays" on the
+// monotonic clock alone.
 //
-// What is being heard: every buffer SDL asks for is assumed to play over the
-// time until SDL asks for the next one. The position is the bytes handed out
-// before the latest buffer plus the part of that buffer whose playing time has
-// passed, never less than a position already reported. Without a device the
-// stream "plays" on the monotonic clock alone.
+// A device lost during playback (unplugged, the sound server gone): the
+// stream plays on silently on the monotonic clock from the byte last heard,
+// so the show neither stops nor jumps, and update() opens the default output
+// again every kReopenSeconds; once one opens, the sound comes back at the
+// byte the clock has reached.
 //
 // One stream plays at a time. A stream that is not playing (paused, set while
 // paused, or never started) holds one byte: it reports that byte and plays on
-// from it. Pausing takes the byte being heard and drops the rest of the latest
-// buffer, so resuming continues exactly where the sound stopped.
+// from it. Pausing takes the byte being heard and drops what the device still
+// holds, so resuming continues exactly where the sound stopped.
 #include "platform/audio.h"
-
-#include <SDL/SDL.h>
-#include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,36 +27,34 @@
 
 #include "platform/background_thread.h"
 #include "platform/clock.h"
-#include "platform/regular_file.h"
+#include "platform/common/audio_decode.h"
+#include "platform/common/audio_output.h"
 
 namespace {
 
-constexpr int kRate = audio::kSampleRate;
-constexpr int kBytesPerFrame = int(audio::kBytesPerSample);
+constexpr std::uint64_t kBytesPerFrame = audio::kBytesPerSample;
 constexpr double kBytesPerSecond = audio::kBytesPerSecond;
-constexpr Uint16 kDeviceBufferFrames = 1024;
-
+constexpr double kReopenSeconds = 2.0;
 struct StreamData {
-    std::vector<Uint8> pcm;  // 44100 Hz, 16-bit signed, stereo, interleaved
+    std::vector<std::uint8_t> pcm;  // 44100 Hz, 16-bit signed, stereo, interleaved
     bool loop = false;
     std::uint64_t held = 0;  // the byte reported and played on from while it is not playing
 };
 
-// Playback state shared with SDL's audio thread; guarded by SDL_LockAudio when
-// a device is open.
+// The stream playing now (handle 0: none).
 struct Playback {
     StreamData* stream = nullptr;
     audio::Stream handle = 0;
-    bool playing = false;
-    std::uint64_t cursor = 0;        // next byte of pcm to hand out
-    std::uint64_t handedBefore = 0;  // unwrapped stream bytes handed out before the latest buffer
-    std::uint64_t latestBytes = 0;   // stream bytes in the latest buffer
-    double latestAt = 0.0;           // when SDL asked for the latest buffer
-    std::uint64_t reported = 0;      // highest unwrapped position reported since the last seek
+    bool audible = false;  // through the output; otherwise silently on the monotonic clock
+    // Silent: the byte played from and when.
+    std::uint64_t from = 0;
+    double startedAt = 0.0;
+    std::uint64_t lastHeard = 0;  // unwrapped, the last byte reported (audible: the highest)
 };
 
-bool deviceOpen = false;
-bool muted = false;  // init(0) asked for no sound: no device until shutdown()
+bool muted = false;      // init(0) asked for no sound: no device until shutdown()
+bool lost = false;       // the device was lost during the run: update() opens one again
+double lostCheckAt = 0;  // when update() tries next
 std::map<audio::Stream, std::unique_ptr<StreamData>> streams;
 audio::Stream nextHandle = 1;
 Playback playback;
@@ -65,7 +63,7 @@ Playback playback;
 // takes it; destroying it waits for the thread.
 struct Prefetch {
     std::string path;
-    std::vector<Uint8> pcm;
+    std::vector<std::uint8_t> pcm;
     bool ok = false;
     std::thread thread;
     ~Prefetch() {
@@ -82,7 +80,7 @@ std::unique_ptr<Prefetch> prefetched;
 struct BackgroundDecode {
     std::string path;
     bool loop = false;
-    std::vector<Uint8> pcm;
+    std::vector<std::uint8_t> pcm;
     bool ok = false;
     std::string error;
     std::atomic<bool> finished{false};
@@ -105,134 +103,85 @@ void dropEndedDecodes() {
                   givenUp.end());
 }
 
-class AudioLock {
-public:
-    AudioLock() {
-        if (deviceOpen) SDL_LockAudio();
-    }
-    ~AudioLock() {
-        if (deviceOpen) SDL_UnlockAudio();
-    }
-};
-
-void fillBuffer(void*, Uint8* out, int length) {
-    Playback& p = playback;
-    std::uint64_t handed = 0;
-    std::size_t written = 0;
-    if (p.playing && p.stream && !p.stream->pcm.empty()) {
-        const std::vector<Uint8>& pcm = p.stream->pcm;
-        while (written < std::size_t(length)) {
-            if (p.cursor >= pcm.size()) {
-                if (!p.stream->loop) break;
-                p.cursor = 0;
-            }
-            std::size_t chunk = std::min<std::size_t>(length - written, pcm.size() - p.cursor);
-            std::memcpy(out + written, pcm.data() + p.cursor, chunk);
-            written += chunk;
-            p.cursor += chunk;
-            handed += chunk;
-        }
-    }
-    std::memset(out + written, 0, std::size_t(length) - written);
-    p.handedBefore += p.latestBytes;
-    p.latestBytes = handed;
-    p.latestAt = monotonicSeconds();
-}
-
-// Decodes the whole file into `pcm`. Only a regular file is opened, without
-// waiting (a FIFO or a directory in its place is refused at once). Stops
-// early, failing, once `cancelled` is set. On failure `error` says why.
-bool decodeFile(const std::string& path, std::vector<Uint8>& pcm, std::string& error,
-                const std::atomic<bool>* cancelled = nullptr) {
-    static const bool libraryReady = mpg123_init() == MPG123_OK;
-    error.clear();
-    RegularFile file = openRegularFile(path.c_str());
-    if (file.fd < 0) {
-        error = "cannot open " + path + ": " + file.reason;
-        return false;
-    }
-    mpg123_handle* decoder = nullptr;
-    int status = 0;
-    if (libraryReady) decoder = mpg123_new(nullptr, &status);
-    if (!decoder) {
-        closeRegularFile(file);
-        error = "cannot decode " + path + ": the MP3 decoder cannot be started";
-        return false;
-    }
-    // Every file comes out at the device's format, whatever it was encoded with.
-    mpg123_param(decoder, MPG123_FORCE_RATE, kRate, 0);
-    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
-    mpg123_format_none(decoder);
-    mpg123_format(decoder, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    // The decoder reads the descriptor that was checked; closing it stays ours.
-    bool ok = mpg123_open_fd(decoder, file.fd) == MPG123_OK;
-    bool stopped = false;
-    if (ok) {
-        Uint8 block[65536];
-        for (;;) {
-            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
-                ok = false;
-                stopped = true;
-                break;
-            }
-            size_t done = 0;
-            int result = mpg123_read(decoder, block, sizeof block, &done);
-            pcm.insert(pcm.end(), block, block + done);
-            if (result == MPG123_DONE) break;
-            if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
-                ok = false;
-                break;
-            }
-        }
-        mpg123_close(decoder);
-    }
-    mpg123_delete(decoder);
-    closeRegularFile(file);
-    pcm.resize(pcm.size() / kBytesPerFrame * kBytesPerFrame);
-    ok = ok && !pcm.empty();
-    if (!ok) error = stopped ? "decoding of " + path + " given up" : "cannot decode " + path + " as MP3 audio";
-    return ok;
-}
-
 StreamData* find(audio::Stream stream) {
     auto it = streams.find(stream);
     return it == streams.end() ? nullptr : it->second.get();
 }
 
-// Unwrapped bytes heard since the last seek reference, as described at the top.
-std::uint64_t heardUnwrapped(double now) {
+bool deviceOpen() { return audio_output::isOpen(); }
+
+// Plays the playing stream silently on the monotonic clock from byte `from`.
+void playSilently(std::uint64_t from) {
+    playback.audible = false;
+    playback.from = from;
+    playback.startedAt = monotonicSeconds();
+    playback.lastHeard = from;
+}
+
+// Plays the playing stream through the output from byte `from` (a whole
+// frame, at most its length).
+void playThroughOutput(std::uint64_t from) {
     Playback& p = playback;
-    double elapsed = std::max(0.0, now - p.latestAt);
-    std::uint64_t played = std::uint64_t(elapsed * kBytesPerSecond) / kBytesPerFrame * kBytesPerFrame;
-    if (deviceOpen) played = std::min(played, p.latestBytes);  // a silent stream has no buffers
-    else if (!p.playing) played = 0;
-    return p.handedBefore + played;
+    StreamData& data = *p.stream;
+    const std::uint64_t length = data.pcm.size();
+    // At its end a stream that does not loop has nothing left to play.
+    if (from >= length && !data.loop) {
+        audio_output::stop();
+        playSilently(from);
+        return;
+    }
+    audio_output::play(data.pcm, data.loop, from % length);
+    p.audible = true;
+    p.from = from - from % length;  // what the output's unwrapped bytes count on from
+    p.lastHeard = from;
+}
+
+// The output went away: the stream plays on silently from the byte last heard.
+void loseOutput() {
+    audio_output::close();
+    lost = true;
+    lostCheckAt = monotonicSeconds() + kReopenSeconds;
+    if (playback.handle && playback.audible) playSilently(playback.lastHeard);
+}
+
+// Unwrapped bytes of the playing stream heard now, as described at the top.
+std::uint64_t heardUnwrapped() {
+    Playback& p = playback;
+    if (p.audible && !audio_output::connected()) loseOutput();
+    if (!p.audible) {
+        const double elapsed = std::max(0.0, monotonicSeconds() - p.startedAt);
+        return p.from + std::uint64_t(elapsed * kBytesPerSecond) / kBytesPerFrame * kBytesPerFrame;
+    }
+    const std::uint64_t report = p.from + audio_output::heardReport();
+    p.lastHeard = std::max(p.lastHeard, report / kBytesPerFrame * kBytesPerFrame);
+    return p.lastHeard;
 }
 
 // The byte of the playing stream `data` being heard now, wrapped when it
-// loops and stopped at its end otherwise. Call with the audio lock held.
+// loops and stopped at its end otherwise.
 std::uint64_t heardPosition(const StreamData& data) {
-    Playback& p = playback;
-    std::uint64_t heard = std::max(heardUnwrapped(monotonicSeconds()), p.reported);
-    p.reported = heard;
-    std::uint64_t length = data.pcm.size();
+    const std::uint64_t heard = heardUnwrapped();
+    const std::uint64_t length = data.pcm.size();
     return data.loop ? heard % length : std::min(heard, length);
 }
 
 // Makes `data` the playing stream, heard from byte `from` (a whole frame, at
 // most its length). The stream playing before keeps the byte it was heard at.
-// Call with the audio lock held.
 void startPlayback(audio::Stream handle, StreamData* data, std::uint64_t from) {
     Playback& p = playback;
     if (p.stream && p.handle != handle) p.stream->held = heardPosition(*p.stream);
     p = Playback{};
     p.stream = data;
     p.handle = handle;
-    p.playing = true;
-    p.cursor = from;
-    p.handedBefore = from;
-    p.reported = from;
-    p.latestAt = monotonicSeconds();
+    if (deviceOpen())
+        playThroughOutput(from);
+    else
+        playSilently(from);
+}
+
+void stopPlayback() {
+    if (playback.audible && deviceOpen()) audio_output::stop();
+    playback = Playback{};
 }
 
 }  // namespace
@@ -240,24 +189,13 @@ void startPlayback(audio::Stream handle, StreamData* data, std::uint64_t from) {
 namespace audio {
 
 bool init(int device, int frequency) {
-    if (deviceOpen || muted) return true;
+    (void)frequency;  // every stream is decoded to kSampleRate, and the device opened at it
+    if (deviceOpen() || muted) return true;
     if (device == 0) {
         muted = true;
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
-    SDL_AudioSpec wanted{};
-    wanted.freq = frequency == kRate ? frequency : kRate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = kDeviceBufferFrames;
-    wanted.callback = fillBuffer;
-    if (SDL_OpenAudio(&wanted, nullptr) < 0) {  // SDL converts if the device differs
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    deviceOpen = true;
-    return true;
+    return audio_output::open();
 }
 
 void prefetchFile(const std::string& path) {
@@ -267,7 +205,7 @@ void prefetchFile(const std::string& path) {
     ahead.thread = std::thread([&ahead] {
         runThisThreadInBackground();
         std::string error;
-        ahead.ok = decodeFile(ahead.path, ahead.pcm, error);
+        ahead.ok = decodeMp3File(ahead.path, ahead.pcm, error);
     });
 }
 
@@ -281,7 +219,7 @@ Stream streamCreateFile(const std::string& path, std::uint32_t flags) {
         prefetched.reset();
     } else {
         std::string error;
-        decoded = decodeFile(path, data->pcm, error);
+        decoded = decodeMp3File(path, data->pcm, error);
     }
     if (!decoded) return 0;
     data->loop = (flags & kSampleLoop) != 0;
@@ -298,7 +236,7 @@ PendingStream streamDecodeStart(const std::string& path, std::uint32_t flags) {
     job.loop = (flags & kSampleLoop) != 0;
     job.thread = std::thread([&job] {
         runThisThreadInBackground();
-        job.ok = decodeFile(job.path, job.pcm, job.error, &job.cancelled);
+        job.ok = decodeMp3File(job.path, job.pcm, job.error, &job.cancelled);
         job.finished.store(true, std::memory_order_release);
     });
     const PendingStream pending = nextPending++;
@@ -342,23 +280,17 @@ void streamDecodeCancel(PendingStream pending) {
 bool channelPlay(Stream stream, bool restart) {
     StreamData* data = find(stream);
     if (!data) return false;
-    {
-        AudioLock lock;
-        if (playback.handle != stream || restart) startPlayback(stream, data, restart ? 0 : data->held);
-    }
-    if (deviceOpen) SDL_PauseAudio(0);
+    if (playback.handle != stream || restart) startPlayback(stream, data, restart ? 0 : data->held);
     return true;
 }
 
 bool channelPause(Stream stream) {
     StreamData* data = find(stream);
     if (!data) return false;
-    AudioLock lock;
     if (playback.handle != stream) return true;  // not playing: it already holds its byte
     data->held = heardPosition(*data);
-    // The callback hands out silence from now on; what the latest buffer had
-    // left is not played again, as the stream resumes from `held`.
-    playback = Playback{};
+    // What the device still holds plays out; the stream resumes from `held`.
+    stopPlayback();
     return true;
 }
 
@@ -366,26 +298,22 @@ bool channelSetPosition(Stream stream, std::uint64_t bytePosition) {
     StreamData* data = find(stream);
     if (!data || bytePosition > data->pcm.size()) return false;
     bytePosition -= bytePosition % kBytesPerFrame;
-    AudioLock lock;
     // Not playing: it holds the byte, its end too (a looping stream plays on
     // from its start), so a stream paused at its end reads its end.
     if (playback.handle != stream) {
         data->held = bytePosition;
         return true;
     }
-    Playback& p = playback;
-    p.cursor = bytePosition;
-    p.handedBefore = bytePosition;
-    p.latestBytes = 0;
-    p.latestAt = monotonicSeconds();
-    p.reported = bytePosition;
+    if (playback.audible)
+        playThroughOutput(bytePosition);
+    else
+        playSilently(bytePosition);
     return true;
 }
 
 std::uint64_t channelGetPosition(Stream stream) {
     StreamData* data = find(stream);
     if (!data || data->pcm.empty()) return 0;
-    AudioLock lock;
     if (playback.handle != stream) return data->held;
     return heardPosition(*data);
 }
@@ -403,15 +331,14 @@ std::vector<float> channelBlockPeaks(Stream stream, int samplesPerBlock) {
     std::vector<float> peaks;
     StreamData* data = find(stream);
     if (!data || samplesPerBlock < 1) return peaks;
-    // The main thread alone changes a stream's samples; the output thread only reads them.
-    const std::size_t values = data->pcm.size() / sizeof(Sint16);
+    const std::size_t values = data->pcm.size() / sizeof(std::int16_t);
     const std::size_t perBlock = std::size_t(samplesPerBlock) * 2;  // two channels
     peaks.reserve((values + perBlock - 1) / perBlock);
     for (std::size_t first = 0; first < values; first += perBlock) {
         const std::size_t last = std::min(values, first + perBlock);
         int loudest = 0;
         for (std::size_t i = first; i < last; ++i) {
-            Sint16 value;
+            std::int16_t value;
             std::memcpy(&value, data->pcm.data() + i * sizeof value, sizeof value);
             loudest = std::max(loudest, std::abs(int(value)));
         }
@@ -420,15 +347,28 @@ std::vector<float> channelBlockPeaks(Stream stream, int samplesPerBlock) {
     return peaks;
 }
 
-void update(int) {}
+// Notices a device lost between two position queries, and after a loss opens
+// the default output again now and then.
+void update(int) {
+    if (deviceOpen()) {
+        if (playback.audible && !audio_output::connected()) loseOutput();
+        return;
+    }
+    if (!lost || monotonicSeconds() < lostCheckAt) return;
+    lostCheckAt = monotonicSeconds() + kReopenSeconds;
+    if (!audio_output::open()) return;
+    lost = false;
+    if (playback.handle) {
+        StreamData& data = *playback.stream;
+        const std::uint64_t heard = heardPosition(data);
+        playThroughOutput(heard);
+    }
+}
 
 void streamFree(Stream stream) {
     auto it = streams.find(stream);
     if (it == streams.end()) return;
-    {
-        AudioLock lock;
-        if (playback.handle == stream) playback = Playback{};
-    }
+    if (playback.handle == stream) stopPlayback();
     streams.erase(it);
 }
 
@@ -437,10 +377,9 @@ void shutdown() {
     decodes.clear();
     givenUp.clear();
     muted = false;
-    if (!deviceOpen) return;
-    SDL_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    deviceOpen = false;
+    lost = false;
+    if (playback.handle) stopPlayback();
+    audio_output::close();
 }
 
 }  // namespace audio
