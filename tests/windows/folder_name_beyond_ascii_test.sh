@@ -18,7 +18,6 @@ start_private_pulse "$work/pulse" || fail "no private sound server"
 trap 'stop_private_pulse; cleanup' EXIT
 [ -d "$folder/Data" ] && [ ! -e "$work/Data" ] || fail "no copy of the Windows folder"
 cd "$work" || fail "no work folder"
-unset SDL_AUDIODRIVER
 
 on_wine "$folder/emberwick.exe" >"$work/player.txt" 2>&1 &
 player=$!

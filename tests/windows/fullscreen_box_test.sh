@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib/wine.bash"
 windows_copy "$work/windows"
 cd "$work/windows" || fail "no copy of the Windows folder"
 # No sound device: SDL's own choice finds none under Wine here.
-unset SDL_AUDIODRIVER PULSE_SERVER
+unset PULSE_SERVER
 on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
 player=$!
 
