@@ -2,9 +2,9 @@
 
 #include <SDL/SDL.h>
 
-#include "app/demo_state.h"
 #include <algorithm>
 
+#include "app/demo_state.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
