@@ -39,7 +39,9 @@ void Music::start(const char* path, int loop) {
 
 double Music::position() const {
     if (isPaused) return stream == 0 ? clockBase : audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream));
-    if (stream == 0) return clockBase + (monotonicSeconds() - clockSince) + displayLead;
+    // Without a soundtrack nothing is heard to be in step with: the clock is
+    // the time since the start, as it was drawn.
+    if (stream == 0) return clockBase + (monotonicSeconds() - clockSince);
     return audio::channelBytes2Seconds(stream, audio::channelGetPosition(stream)) + displayLead;
 }
 

@@ -88,8 +88,9 @@ public:
     void release();
 
     // How long before it is seen the frame being drawn is heard: position()
-    // adds it while the music plays, so each frame is drawn for the moment
-    // it will be on screen. The show's loop sets it every frame; it is 0
+    // adds it while the soundtrack plays, so each frame is drawn for the
+    // moment it will be on screen (without a soundtrack there is nothing to
+    // be in step with, and nothing is added). The show's loop sets it every frame; it is 0
     // otherwise, so the makers' tools and the capture draw the time they
     // are given.
     void setDisplayLead(double seconds) { displayLead = seconds; }
