@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib/wine.bash"
 
 windows_copy "$work/windows"
 cd "$work/windows" || fail "no copy of the Windows folder"
-# No sound device: SDL's own choice finds none under Wine here.
+# No sound device: without the run's sound server, Wine's WASAPI finds none here.
 unset PULSE_SERVER
 on_wine ./emberwick.exe >"$work/player.txt" 2>&1 &
 player=$!
